@@ -1,0 +1,2 @@
+export function listFiles(dir: string): string[];
+export function distProblems(distDir: string): string[];
