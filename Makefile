@@ -1,0 +1,32 @@
+# The two commands of the README: `make run` builds and starts the application,
+# `make test` builds everything and runs every test. Both install what they need.
+
+BUILD_DIR ?= build
+KAFKA_VERSIONS ?= 3.9.1 4.1.1
+
+.PHONY: all deps ui build run test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh
+	scripts/build-librdkafka.sh
+
+ui: deps
+	cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+
+build: deps ui
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR)
+
+run: build
+	scripts/run.sh $(BUILD_DIR)
+
+test:
+	scripts/test.sh
+
+bench: build
+	scripts/bench.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

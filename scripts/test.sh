@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds everything and runs every suite: backend unit tests, the user
+# interface's tests, the integration suite against real brokers of both Kafka
+# versions, the shell tests and the end-to-end tests of the real application.
+# The exit status is non-zero when any suite fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build_dir=${BUILD_DIR:-build}
+kafka_versions=(${KAFKA_VERSIONS:-3.9.1 4.1.1})
+started=$(date +%s)
+
+failures=()
+step() { echo; echo "==== $* ($(( $(date +%s) - started ))s)"; }
+record() { local name=$1 status=$2; [ "$status" -eq 0 ] || failures+=("$name"); echo "---- $name: $([ "$status" -eq 0 ] && echo passed || echo FAILED)"; }
+
+step "Installing dependencies"
+scripts/install-deps.sh || exit 1
+scripts/build-librdkafka.sh || exit 1
+
+# Gather the broker jars while the build runs; both are network and disk bound.
+step "Fetching Kafka ${kafka_versions[*]} in the background"
+mkdir -p "$build_dir"
+fetch_pids=()
+for version in "${kafka_versions[@]}"; do
+  scripts/kafka-broker.sh fetch "$version" > "$build_dir/kafka-fetch-$version.log" 2>&1 &
+  fetch_pids+=($!)
+done
+
+step "Installing the user interface's packages"
+(cd ui && npm ci --no-audit --no-fund) || exit 1
+
+step "Building"
+cmake -S . -B "$build_dir" -G Ninja -DOVREL_WERROR=ON || exit 1
+cmake --build "$build_dir" || exit 1
+
+step "Backend unit tests"
+(cd "$build_dir" && ctest -L unit --output-on-failure --timeout 300)
+record "backend unit tests" $?
+
+step "User interface tests"
+(cd ui && npm test)
+record "user interface tests" $?
+
+if [ -f src/shell/CMakeLists.txt ]; then
+  step "Shell tests"
+  (cd "$build_dir" && ctest -L shell --output-on-failure --timeout 300)
+  record "shell tests" $?
+fi
+
+step "Starting brokers"
+for pid in "${fetch_pids[@]}"; do wait "$pid" || true; done
+broker_dirs=()
+stop_brokers() { for dir in "${broker_dirs[@]}"; do scripts/kafka-broker.sh stop "$dir" >/dev/null 2>&1 || true; done; }
+trap stop_brokers EXIT
+port_base=19092
+start_pids=()
+for version in "${kafka_versions[@]}"; do
+  dir="$root/$build_dir/kafka/broker-$version"
+  broker_dirs+=("$dir")
+  scripts/kafka-broker.sh start "$version" "$port_base" "$dir" &
+  start_pids+=($!)
+  port_base=$((port_base + 10000))
+done
+brokers_ok=0
+for i in "${!start_pids[@]}"; do
+  wait "${start_pids[$i]}" || { echo "broker ${kafka_versions[$i]} failed to start"; brokers_ok=1; }
+done
+record "broker start" $brokers_ok
+
+if [ $brokers_ok -eq 0 ]; then
+  # The two versions run side by side on their own ports.
+  run_pids=()
+  for i in "${!kafka_versions[@]}"; do
+    version=${kafka_versions[$i]}
+    (
+      set -a; . "${broker_dirs[$i]}/env.sh"; set +a
+      "$build_dir/ovrel_integration_tests" --gtest_color=no > "$build_dir/integration-$version.log" 2>&1
+    ) &
+    run_pids+=($!)
+  done
+  for i in "${!kafka_versions[@]}"; do
+    wait "${run_pids[$i]}"
+    status=$?
+    version=${kafka_versions[$i]}
+    if [ $status -ne 0 ]; then
+      grep -E '^\[  (FAILED|  OK  |RUN   )|Failure|Expected|Which is|Value of|error' "$build_dir/integration-$version.log" | grep -v '^\[       OK \]' | tail -150
+    fi
+    tail -3 "$build_dir/integration-$version.log"
+    record "integration tests against Kafka $version" $status
+  done
+fi
+stop_brokers
+trap - EXIT
+
+if [ -x scripts/e2e.sh ]; then
+  step "End-to-end tests of the application"
+  scripts/e2e.sh "$build_dir"
+  record "end-to-end tests" $?
+fi
+
+step "Summary"
+if [ ${#failures[@]} -ne 0 ]; then
+  printf 'FAILED: %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "All suites passed in $(( $(date +%s) - started ))s."

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+// Feeds the lines to ovrel-headless and returns every output line as JSON.
+std::vector<Json> run_headless(std::vector<std::string> const& lines, ovrel::test::TemporaryDirectory const& home)
+{
+    auto input = home.path() / "input.jsonl";
+    auto output = home.path() / "output.jsonl";
+    {
+        std::ofstream file(input);
+        for (auto const& line : lines)
+            file << line << '\n';
+    }
+    std::string command = "XDG_CONFIG_HOME='" + (home.path() / "config").string() + "' '" OVREL_HEADLESS_PATH "' < '"
+        + input.string() + "' > '" + output.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<Json> result;
+    std::ifstream file(output);
+    for (std::string line; std::getline(file, line);)
+        result.push_back(Json::parse(line));
+    return result;
+}
+
+}
+
+TEST(headless_driver, answers_unknown_commands_and_unreadable_arguments_with_plain_texts)
+{
+    ovrel::test::TemporaryDirectory home;
+    auto out = run_headless({
+                                R"({"id": 1, "cmd": "kafka_list_topic", "args": {}})",
+                                R"({"id": "two", "cmd": "kafka_connect", "args": {}})",
+                                "not json",
+                            },
+        home);
+    ASSERT_EQ(out.size(), 3u);
+    std::map<std::string, Json> by_id;
+    for (auto const& line : out)
+        by_id[line["id"].dump()] = line;
+    EXPECT_TRUE(by_id["1"]["err"].is_string());
+    EXPECT_NE(by_id["1"]["err"].get<std::string>().find("kafka_list_topic"), std::string::npos);
+    EXPECT_TRUE(by_id["\"two\""]["err"].is_string());
+    EXPECT_NE(by_id["\"two\""]["err"].get<std::string>().find("clusterId"), std::string::npos);
+    EXPECT_TRUE(by_id["null"]["err"].is_string());
+}
