@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# Builds librdkafka 2.8.0 (static, -fPIC) from Debian trixie's source package
+# into a private prefix that our CMake links against.
+#
+# Usage: scripts/build-librdkafka.sh [prefix]
+#   default prefix: <repo>/build/deps/librdkafka-2.8.0
+#   JOBS=N overrides the parallelism (default: nproc).
+#
+# Second and later runs exit at once when the prefix is complete (library,
+# header and a stamp naming the version and build options). The build happens
+# in <repo>/build/deps/src and is installed into a staging directory that is
+# renamed into place only after the feature check passed, so an interrupted
+# run never leaves a prefix that looks complete.
+#
+# The source comes only from Debian: a deb-src-only entry for trixie is added
+# (no binary trixie entry, so it never changes which bookworm packages get
+# installed) and only that entry is refreshed.
+set -euo pipefail
+
+readonly VERSION=2.8.0
+readonly VERSION_HEX=0x020800ff
+# SHA-256 of librdkafka_2.8.0.orig.tar.gz in the Debian archive (as listed in
+# librdkafka_2.8.0-1.dsc). An orig tarball never changes for a given version.
+readonly ORIG_SHA256=5bd1c46f63265f31c6bfcedcde78703f77d28238eadf23821c2b43fc30be3e25
+readonly SOURCES_FILE=/etc/apt/sources.list.d/ovrel-trixie-src.sources
+# debian-archive-keyring.gpg holds the trixie archive and release keys (and the
+# bookworm archive key, which also signs trixie's InRelease).
+readonly KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
+
+# Features the application relies on (checked in the built library).
+readonly REQUIRED_FEATURES="gzip snappy ssl sasl_plain sasl_scram sasl_oauthbearer lz4 zstd"
+
+# Upstream CMake options. Note: with upstream's CMake, WITH_SASL=OFF (no Cyrus
+# SASL / GSSAPI) also leaves SCRAM and OAUTHBEARER out, while builtin.features
+# still claims "sasl_scram" whenever SSL is on. They are switched on explicitly.
+readonly CMAKE_OPTIONS=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+  -DCMAKE_C_FLAGS=-fPIC
+  -DCMAKE_CXX_FLAGS=-fPIC
+  -DCMAKE_INSTALL_LIBDIR=lib
+  -DRDKAFKA_BUILD_STATIC=ON
+  -DRDKAFKA_BUILD_EXAMPLES=OFF
+  -DRDKAFKA_BUILD_TESTS=OFF
+  -DWITH_SSL=ON
+  -DWITH_ZLIB=ON
+  -DWITH_ZSTD=ON
+  -DWITH_SASL=OFF
+  -DWITH_SASL_SCRAM=ON
+  -DWITH_SASL_OAUTHBEARER=ON
+  -DWITH_CURL=OFF
+  -DWITH_PLUGINS=ON
+  -DENABLE_LZ4_EXT=OFF
+)
+readonly LINK_LIBS=(-lssl -lcrypto -lz -lzstd -lpthread -lm -ldl)
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+prefix="${1:-$root/build/deps/librdkafka-$VERSION}"
+prefix="$(realpath -m -- "$prefix")"
+stamp_key="librdkafka $VERSION options: ${CMAKE_OPTIONS[*]}"
+
+say() { echo "[librdkafka] $*"; }
+die() { echo "[librdkafka] ERROR: $*" >&2; exit 1; }
+
+prefix_complete() {
+  [ -f "$1/lib/librdkafka.a" ] && [ -f "$1/include/librdkafka/rdkafka.h" ] &&
+    [ -f "$1/share/ovrel/librdkafka.stamp" ] &&
+    [ "$(head -n 1 "$1/share/ovrel/librdkafka.stamp")" = "$stamp_key" ]
+}
+
+if prefix_complete "$prefix"; then
+  say "up to date: $prefix"
+  exit 0
+fi
+
+start=$SECONDS
+work="$root/build/deps/src/librdkafka-$VERSION"
+mkdir -p "$work" "$(dirname "$prefix")"
+log="$work/build.log"
+
+# One build at a time per work directory; a run that waited re-checks.
+exec 9>"$work/.lock"
+flock 9
+if prefix_complete "$prefix"; then
+  say "up to date (built by a concurrent run): $prefix"
+  exit 0
+fi
+
+# Staging directories left by an interrupted run (never mistaken for a prefix).
+rm -rf "$(dirname "$prefix")"/.librdkafka-"$VERSION".stage.*
+: >"$log"
+current_stage=init
+stage() { current_stage="$1"; say "$1 (t+$((SECONDS - start))s)"; echo "=== $1" >>"$log"; }
+stage_dir=""
+on_exit() {
+  rc=$?
+  [ -n "$stage_dir" ] && rm -rf "$stage_dir"
+  if [ "$rc" -ne 0 ]; then
+    echo "[librdkafka] FAILED during: $current_stage (exit $rc); last lines of $log:" >&2
+    tail -n 40 "$log" >&2 || true
+  fi
+}
+trap on_exit EXIT
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+for tool in cmake ninja gcc g++ dpkg-source sha256sum flock; do
+  command -v "$tool" >/dev/null || die "$tool not found; run scripts/install-deps.sh first"
+done
+jobs="${JOBS:-$(nproc)}"
+
+# --- source package ---------------------------------------------------------
+apt_dir="$work/apt"
+dsc_ok() {
+  compgen -G "$apt_dir/librdkafka_*.dsc" >/dev/null &&
+    echo "$ORIG_SHA256  $apt_dir/librdkafka_$VERSION.orig.tar.gz" | sha256sum -c --status 2>/dev/null
+}
+
+if dsc_ok; then
+  stage "source: reusing downloaded Debian source package in $apt_dir"
+else
+  stage "source: adding deb-src entry for trixie ($SOURCES_FILE)"
+  [ -f "$KEYRING" ] || die "$KEYRING missing (package debian-archive-keyring)"
+  entry="Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: trixie
+Components: main
+Signed-By: $KEYRING"
+  if [ "$(cat "$SOURCES_FILE" 2>/dev/null)" != "$entry" ]; then
+    printf '%s\n' "$entry" | "${sudo_cmd[@]}" tee "$SOURCES_FILE" >/dev/null
+  fi
+
+  stage "source: apt-get update (trixie deb-src only)"
+  # Only this entry; keep the other lists (List-Cleanup=0).
+  if ! "${sudo_cmd[@]}" apt-get update --error-on=any \
+      -o Dir::Etc::sourcelist="$SOURCES_FILE" -o Dir::Etc::sourceparts=- \
+      -o APT::Get::List-Cleanup=0 -o Acquire::Retries=2 -o Acquire::http::Timeout=30 \
+      >>"$log" 2>&1; then
+    die "apt-get update of the trixie deb-src entry failed (no network to deb.debian.org?); see $log"
+  fi
+
+  stage "source: apt-get source --download-only librdkafka/trixie"
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir"
+  apt_opts=()
+  # As root apt would try to download as the _apt user, who cannot write here.
+  [ "$(id -u)" -eq 0 ] && apt_opts=(-o APT::Sandbox::User=root)
+  if ! (cd "$apt_dir" && apt-get "${apt_opts[@]}" source --download-only librdkafka/trixie) >>"$log" 2>&1; then
+    die "apt-get could not fetch the librdkafka source package from trixie; see $log"
+  fi
+fi
+
+dscs=("$apt_dir"/librdkafka_*.dsc)
+[ -f "${dscs[0]}" ] || die "no .dsc in $apt_dir"
+dsc="${dscs[0]}"
+deb_version="$(sed -n 's/^Version: //p' "$dsc" | head -n 1)"
+[ "${deb_version%-*}" = "$VERSION" ] ||
+  die "trixie's librdkafka is $deb_version ($dsc), this script builds $VERSION (delete $apt_dir to fetch again)"
+echo "$ORIG_SHA256  $apt_dir/librdkafka_$VERSION.orig.tar.gz" | sha256sum -c --status ||
+  die "librdkafka_$VERSION.orig.tar.gz does not have the expected SHA-256 $ORIG_SHA256"
+say "source: Debian librdkafka $deb_version"
+
+stage "unpack: dpkg-source -x $(basename "$dsc")"
+src="$work/librdkafka-$VERSION"
+rm -rf "$src"
+# dpkg-source verifies the files against the .dsc checksums and applies
+# Debian's patches (2.8.0-1 only has a Makefile fix that CMake does not use).
+(cd "$work" && dpkg-source -x "$dsc" "$src") >>"$log" 2>&1
+
+# --- build --------------------------------------------------------------------
+bld="$work/build"
+rm -rf "$bld"
+stage "configure: cmake (Release, Ninja, static, -fPIC)"
+cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${CMAKE_OPTIONS[@]}" >>"$log" 2>&1
+built_with="$(sed -n 's/^#define BUILT_WITH *"\(.*\)"/\1/p' "$bld/generated/config.h")"
+for def in WITH_SSL WITH_ZLIB WITH_ZSTD WITH_SASL_SCRAM WITH_SASL_OAUTHBEARER; do
+  grep -q "^#define $def 1" "$bld/generated/config.h" || die "configure did not enable $def"
+done
+grep -q '^#define WITH_LZ4_EXT 0' "$bld/generated/config.h" || die "configure picked the system lz4"
+say "configure: built with: $built_with"
+
+stage "build: ninja -j$jobs"
+ninja -C "$bld" -j "$jobs" >>"$log" 2>&1
+
+stage "install: staging"
+stage_dir="$(mktemp -d "$(dirname "$prefix")/.librdkafka-$VERSION.stage.XXXXXX")"
+DESTDIR="$stage_dir" cmake --install "$bld" >>"$log" 2>&1
+staged="$stage_dir$prefix"
+
+# --- check --------------------------------------------------------------------
+stage "check: compile and run a program against the staged prefix"
+chk="$work/check"
+rm -rf "$chk"
+mkdir -p "$chk"
+cat >"$chk/check.c" <<'EOF'
+#include <stdio.h>
+#include <string.h>
+#include <librdkafka/rdkafka.h>
+
+static int failures;
+
+static void fail(const char *what, const char *detail) {
+  fprintf(stderr, "check: %s: %s\n", what, detail);
+  failures++;
+}
+
+static int has_feature(const char *list, const char *name) {
+  size_t n = strlen(name);
+  for (const char *p = list; (p = strstr(p, name)) != NULL; p += n)
+    if ((p == list || p[-1] == ',') && (p[n] == ',' || p[n] == '\0'))
+      return 1;
+  return 0;
+}
+
+/* Creating a client with a SASL mechanism fails at rd_kafka_new() when the
+ * mechanism's provider was not compiled in: with upstream's CMake,
+ * builtin.features claims sasl_scram whenever SSL is on (and sasl_gssapi
+ * always), so only this tells. No bootstrap.servers: nothing connects. */
+static void check_client(const char *mechanism, const char *k1, const char *v1,
+                         const char *k2, const char *v2) {
+  char errstr[512];
+  rd_kafka_conf_t *conf = rd_kafka_conf_new();
+  if (rd_kafka_conf_set(conf, "security.protocol", "SASL_SSL", errstr, sizeof errstr) ||
+      rd_kafka_conf_set(conf, "sasl.mechanisms", mechanism, errstr, sizeof errstr) ||
+      rd_kafka_conf_set(conf, k1, v1, errstr, sizeof errstr) ||
+      rd_kafka_conf_set(conf, k2, v2, errstr, sizeof errstr)) {
+    fail(mechanism, errstr);
+    rd_kafka_conf_destroy(conf);
+    return;
+  }
+  rd_kafka_t *rk = rd_kafka_new(RD_KAFKA_PRODUCER, conf, errstr, sizeof errstr);
+  if (!rk) {
+    fail(mechanism, errstr);
+    rd_kafka_conf_destroy(conf);
+    return;
+  }
+  rd_kafka_destroy(rk);
+}
+
+int main(int argc, char **argv) {
+  char features[512];
+  size_t size = sizeof features;
+  rd_kafka_conf_t *conf = rd_kafka_conf_new();
+
+  printf("version %s (0x%08x)\n", rd_kafka_version_str(), rd_kafka_version());
+  if (strcmp(rd_kafka_version_str(), VERSION) || rd_kafka_version() != VERSION_HEX)
+    fail("version", rd_kafka_version_str());
+
+  if (rd_kafka_conf_get(conf, "builtin.features", features, &size) != RD_KAFKA_CONF_OK)
+    fail("builtin.features", "rd_kafka_conf_get failed");
+  else
+    printf("builtin.features %s\n", features);
+  for (int i = 1; i < argc; i++)
+    if (!has_feature(features, argv[i]))
+      fail("missing feature", argv[i]);
+  rd_kafka_conf_destroy(conf);
+
+  check_client("PLAIN", "sasl.username", "u", "sasl.password", "p");
+  check_client("SCRAM-SHA-512", "sasl.username", "u", "sasl.password", "p");
+  check_client("OAUTHBEARER", "enable.sasl.oauthbearer.unsecure.jwt", "true",
+               "sasl.oauthbearer.config", "principal=ovrel-check");
+
+  rd_kafka_ConfigResource_t *res =
+      rd_kafka_ConfigResource_new(RD_KAFKA_RESOURCE_TOPIC, "ovrel-check");
+  rd_kafka_error_t *err = rd_kafka_ConfigResource_add_incremental_config(
+      res, "retention.ms", RD_KAFKA_ALTER_CONFIG_OP_TYPE_SET, "1000");
+  if (err) {
+    fail("rd_kafka_ConfigResource_add_incremental_config", rd_kafka_error_string(err));
+    rd_kafka_error_destroy(err);
+  }
+  rd_kafka_ConfigResource_destroy(res);
+
+  if (failures)
+    return 1;
+  puts("ok");
+  return 0;
+}
+EOF
+check_compile=(gcc -std=c11 -O1 -DLIBRDKAFKA_STATICLIB -DVERSION="\"$VERSION\"" -DVERSION_HEX="$VERSION_HEX"
+  -I"$staged/include" "$chk/check.c" -o "$chk/check" "$staged/lib/librdkafka.a" "${LINK_LIBS[@]}")
+echo "${check_compile[*]}" >>"$log"
+"${check_compile[@]}" >>"$log" 2>&1 || die "the check program does not compile/link against the staged prefix"
+# shellcheck disable=SC2086
+if ! "$chk/check" $REQUIRED_FEATURES >"$chk/out" 2>&1; then
+  cat "$chk/out" >>"$log"
+  die "feature check failed: $(grep '^check:' "$chk/out" | tr '\n' ';')"
+fi
+cat "$chk/out" >>"$log"
+say "check: $(sed -n 's/^builtin.features //p' "$chk/out")"
+# -fPIC: the whole archive must link into a shared object.
+gcc -shared -o "$chk/libpic.so" -Wl,--whole-archive "$staged/lib/librdkafka.a" \
+  -Wl,--no-whole-archive "${LINK_LIBS[@]}" >>"$log" 2>&1 ||
+  die "librdkafka.a is not position-independent"
+
+# --- publish --------------------------------------------------------------------
+stage "install: $prefix"
+mkdir -p "$staged/share/ovrel"
+{
+  echo "$stamp_key"
+  echo "debian source: $(basename "$dsc") ($deb_version, trixie)"
+  echo "link: $prefix/lib/librdkafka.a ${LINK_LIBS[*]}"
+  echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) with $(gcc -dumpfullversion) -j$jobs"
+} >"$staged/share/ovrel/librdkafka.stamp"
+old=""
+if [ -e "$prefix" ]; then
+  old="$stage_dir/old"
+  mv -T "$prefix" "$old"
+fi
+mv -T "$staged" "$prefix"
+rm -rf "$stage_dir"
+stage_dir=""
+trap - EXIT
+say "done in $((SECONDS - start))s: $prefix"
+say "link: $prefix/lib/librdkafka.a ${LINK_LIBS[*]}"
