@@ -1,0 +1,40 @@
+import type { ComponentProps } from "react";
+import { Dialog as BaseDialog } from "@base-ui/react/dialog";
+import { XIcon } from "lucide-react";
+import { withClass } from "@/lib/cn";
+import { boxClasses, description, footer, header, Overlay, title } from "./dialog-parts";
+import { focusRing } from "./styles";
+
+export const Dialog = BaseDialog.Root;
+
+export function DialogTrigger(props: ComponentProps<typeof BaseDialog.Trigger>) {
+  return <BaseDialog.Trigger data-slot="dialog-trigger" {...props} />;
+}
+
+export function DialogClose(props: ComponentProps<typeof BaseDialog.Close>) {
+  return <BaseDialog.Close data-slot="dialog-close" {...props} />;
+}
+
+/** The dialog box over a dimmed window; its close cross is always there. */
+export function DialogContent({ className, children, ...props }: ComponentProps<typeof BaseDialog.Popup>) {
+  return (
+    <BaseDialog.Portal data-slot="dialog">
+      <Overlay slot="dialog-overlay" />
+      <BaseDialog.Popup data-slot="dialog-content" className={withClass(boxClasses, className)} {...props}>
+        {children}
+        <BaseDialog.Close
+          data-slot="dialog-close"
+          className={`absolute top-4 right-4 rounded-xs opacity-70 transition-opacity hover:opacity-100 disabled:pointer-events-none [&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4 ${focusRing}`}
+        >
+          <XIcon />
+          <span className="sr-only">Close</span>
+        </BaseDialog.Close>
+      </BaseDialog.Popup>
+    </BaseDialog.Portal>
+  );
+}
+
+export const DialogHeader = header("dialog-header");
+export const DialogFooter = footer("dialog-footer");
+export const DialogTitle = title("dialog-title");
+export const DialogDescription = description("dialog-description");
