@@ -1,0 +1,133 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  addActiveConsumer,
+  addMessages,
+  consumerRegistries,
+  emptyRegistries,
+  initConsumerResults,
+  removeConsumerResults,
+  setActiveConsumerPaused,
+  withActiveConsumer,
+  withActiveConsumerPaused,
+  withMessages,
+  type ConsumerMessage,
+  type ConsumerRegistries,
+} from "./registries";
+import { kafkaMessage, kafkaMessages } from "./sample-messages";
+
+const now = new Date("2026-03-01T12:00:00.000Z");
+const ordersConsumer = { id: "c-orders", clusterId: "prod", topic: "orders", source: "manual" } as const;
+
+function pairs(consumerId: string, topic: string, firstOffset: number, count: number): ConsumerMessage[] {
+  return kafkaMessages(topic, firstOffset, count).map((message) => ({ consumerId, message }));
+}
+
+const offsets = (state: ConsumerRegistries, consumerId: string) =>
+  state.consumerResults.get(consumerId)?.messages.map((message) => message.offset);
+
+afterEach(() => consumerRegistries.setState(emptyRegistries, true));
+
+describe("active consumers", () => {
+  it("fill the message count, start time and paused mark the caller left out", () => {
+    const state = withActiveConsumer(emptyRegistries, ordersConsumer, now);
+    expect(state.activeConsumers.get("c-orders")).toEqual({
+      ...ordersConsumer,
+      messageCount: 0,
+      startedAt: "2026-03-01T12:00:00.000Z",
+      isPaused: false,
+    });
+  });
+
+  it("replace an entry added again under the same id", () => {
+    const first = withActiveConsumer(emptyRegistries, { ...ordersConsumer, messageCount: 40 }, now);
+    const second = withActiveConsumer(first, { ...ordersConsumer, topic: "payments" }, now);
+    expect(second.activeConsumers.size).toBe(1);
+    expect(second.activeConsumers.get("c-orders")).toMatchObject({ topic: "payments", messageCount: 0 });
+  });
+
+  it("are marked paused only when known; an unknown id changes nothing", () => {
+    const state = withActiveConsumer(emptyRegistries, ordersConsumer, now);
+    expect(withActiveConsumerPaused(state, "c-orders", true).activeConsumers.get("c-orders")?.isPaused).toBe(true);
+    expect(withActiveConsumerPaused(state, "c-unknown", true)).toBe(state);
+  });
+});
+
+describe("adding messages", () => {
+  it("updates the records of two consumers in one batch, each newest message being the last of its pairs", () => {
+    const batch = [...pairs("a", "orders", 0, 2), ...pairs("b", "payments", 10, 1), ...pairs("a", "orders", 2, 1)];
+    const state = withMessages(emptyRegistries, batch);
+    expect(offsets(state, "a")).toEqual([2, 1, 0]);
+    expect(offsets(state, "b")).toEqual([10]);
+    expect(state.consumerResults.get("a")).toMatchObject({ topic: "orders", totalCount: 3 });
+    expect(state.consumerResults.get("b")).toMatchObject({ topic: "payments", totalCount: 1 });
+  });
+
+  it("puts a later batch in front of the earlier messages", () => {
+    const first = withMessages(emptyRegistries, pairs("a", "orders", 0, 2));
+    const second = withMessages(first, pairs("a", "orders", 2, 2));
+    expect(offsets(second, "a")).toEqual([3, 2, 1, 0]);
+    expect(second.consumerResults.get("a")?.totalCount).toBe(4);
+  });
+
+  it.each([
+    ["a full list receiving 10 more", 1000, 10, [1009, 1008], 1010],
+    ["an empty list receiving more than the cap at once", 0, 1005, [1004, 1003], 1005],
+    ["a list of 995 receiving 10", 995, 10, [1004, 1003], 1005],
+  ])("keeps the 1000 newest for %s, and counts every message", (_, before, arriving, firstOffsets, total) => {
+    const filled = withMessages(emptyRegistries, pairs("a", "orders", 0, before));
+    const state = withMessages(filled, pairs("a", "orders", before, arriving));
+    const list = offsets(state, "a")!;
+    expect(list).toHaveLength(1000);
+    expect(list.slice(0, 2)).toEqual(firstOffsets);
+    expect(list[999]).toBe(before + arriving - 1000);
+    expect(state.consumerResults.get("a")?.totalCount).toBe(total);
+  });
+
+  it("takes the topic of the consumer's messages in this batch", () => {
+    const earlier = withMessages(emptyRegistries, pairs("a", "orders", 0, 1));
+    const state = withMessages(earlier, [{ consumerId: "a", message: kafkaMessage("orders-v2", 5) }]);
+    expect(state.consumerResults.get("a")?.topic).toBe("orders-v2");
+  });
+
+  it("raises the message count of known consumers and adds no entry for unknown ones", () => {
+    const started = withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now);
+    const state = withMessages(started, [...pairs("a", "orders", 0, 3), ...pairs("query-1", "orders", 0, 2)]);
+    expect(state.activeConsumers.get("a")?.messageCount).toBe(3);
+    expect(state.activeConsumers.has("query-1")).toBe(false);
+    expect(state.consumerResults.get("query-1")?.totalCount).toBe(2);
+  });
+
+  it("changes nothing for an empty batch", () => {
+    expect(withMessages(emptyRegistries, [])).toBe(emptyRegistries);
+  });
+});
+
+describe("the application-wide registries", () => {
+  it("apply a batch of two consumers in one update", () => {
+    addActiveConsumer({ ...ordersConsumer, id: "a" });
+    const listener = vi.fn();
+    const unsubscribe = consumerRegistries.subscribe(listener);
+    addMessages([...pairs("a", "orders", 0, 2), ...pairs("b", "payments", 0, 2)]);
+    unsubscribe();
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(consumerRegistries.getState().activeConsumers.get("a")?.messageCount).toBe(2);
+  });
+
+  it("do not notify for a pause of an unknown consumer", () => {
+    const listener = vi.fn();
+    const unsubscribe = consumerRegistries.subscribe(listener);
+    setActiveConsumerPaused("c-unknown", true);
+    unsubscribe();
+    expect(listener).not.toHaveBeenCalled();
+  });
+
+  it("keep a consumer's results after a reset until they are removed", () => {
+    addMessages(pairs("a", "orders", 0, 5));
+    initConsumerResults("a", "orders");
+    expect(consumerRegistries.getState().consumerResults.get("a")).toEqual({ topic: "orders", messages: [], totalCount: 0 });
+    addMessages(pairs("a", "orders", 5, 1));
+    expect(consumerRegistries.getState().consumerResults.get("a")?.totalCount).toBe(1);
+    removeConsumerResults("a");
+    expect(consumerRegistries.getState().consumerResults.has("a")).toBe(false);
+  });
+});

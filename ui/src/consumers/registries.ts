@@ -1,0 +1,154 @@
+import type { KafkaMessage } from "@/backend";
+import { createStore, useStoreState } from "@/state/store";
+
+export type ConsumerSource = "manual" | "alert";
+
+/** A consumer the user interface started and has not stopped yet. */
+export interface ActiveConsumerEntry {
+  readonly id: string;
+  readonly clusterId: string;
+  readonly topic: string;
+  readonly source: ConsumerSource;
+  readonly messageCount: number;
+  readonly startedAt: string;
+  readonly isPaused: boolean;
+}
+
+/** The messages one consumer delivered, newest first; it outlives the consumer until removed. */
+export interface ConsumerResults {
+  readonly topic: string;
+  readonly messages: readonly KafkaMessage[];
+  readonly totalCount: number;
+}
+
+export type NewActiveConsumer = Pick<ActiveConsumerEntry, "id" | "clusterId" | "topic" | "source"> &
+  Partial<Pick<ActiveConsumerEntry, "messageCount" | "startedAt" | "isPaused">>;
+
+/** One delivered message and the consumer that delivered it. */
+export interface ConsumerMessage {
+  readonly consumerId: string;
+  readonly message: KafkaMessage;
+}
+
+export interface ConsumerRegistries {
+  readonly activeConsumers: ReadonlyMap<string, ActiveConsumerEntry>;
+  readonly consumerResults: ReadonlyMap<string, ConsumerResults>;
+}
+
+export const MAX_CONSUMER_RESULTS = 1000;
+
+export const emptyRegistries: ConsumerRegistries = { activeConsumers: new Map(), consumerResults: new Map() };
+
+// Pure operations --------------------------------------------------------------------------------
+
+export function withActiveConsumer(state: ConsumerRegistries, entry: NewActiveConsumer, now: Date): ConsumerRegistries {
+  const complete: ActiveConsumerEntry = {
+    ...entry,
+    messageCount: entry.messageCount ?? 0,
+    startedAt: entry.startedAt ?? now.toISOString(),
+    isPaused: entry.isPaused ?? false,
+  };
+  return { ...state, activeConsumers: new Map(state.activeConsumers).set(entry.id, complete) };
+}
+
+export function withoutActiveConsumer(state: ConsumerRegistries, consumerId: string): ConsumerRegistries {
+  if (!state.activeConsumers.has(consumerId)) return state;
+  const activeConsumers = new Map(state.activeConsumers);
+  activeConsumers.delete(consumerId);
+  return { ...state, activeConsumers };
+}
+
+export function withActiveConsumerPaused(state: ConsumerRegistries, consumerId: string, paused: boolean): ConsumerRegistries {
+  const entry = state.activeConsumers.get(consumerId);
+  if (!entry || entry.isPaused === paused) return state;
+  return { ...state, activeConsumers: new Map(state.activeConsumers).set(consumerId, { ...entry, isPaused: paused }) };
+}
+
+/** Applies one batch of (consumer, message) pairs in arrival order; each consumer's newest message ends up first. */
+export function withMessages(state: ConsumerRegistries, pairs: readonly ConsumerMessage[]): ConsumerRegistries {
+  if (pairs.length === 0) return state;
+  const byConsumer = new Map<string, KafkaMessage[]>();
+  for (const { consumerId, message } of pairs) {
+    let list = byConsumer.get(consumerId);
+    if (!list) byConsumer.set(consumerId, (list = []));
+    list.push(message);
+  }
+
+  const consumerResults = new Map(state.consumerResults);
+  // Copied only when a known consumer's count changes, so views of the entries redraw only then.
+  let activeConsumers: Map<string, ActiveConsumerEntry> | null = null;
+  for (const [consumerId, arrived] of byConsumer) {
+    const earlier = consumerResults.get(consumerId);
+    const newestFirst = arrived.slice(-MAX_CONSUMER_RESULTS).reverse();
+    const room = MAX_CONSUMER_RESULTS - newestFirst.length;
+    const kept = room > 0 && earlier ? earlier.messages.slice(0, room) : [];
+    consumerResults.set(consumerId, {
+      topic: arrived[arrived.length - 1].topic,
+      messages: kept.length > 0 ? newestFirst.concat(kept) : newestFirst,
+      totalCount: (earlier?.totalCount ?? 0) + arrived.length,
+    });
+
+    const entry = state.activeConsumers.get(consumerId);
+    if (entry) {
+      activeConsumers ??= new Map(state.activeConsumers);
+      activeConsumers.set(consumerId, { ...entry, messageCount: entry.messageCount + arrived.length });
+    }
+  }
+  return { activeConsumers: activeConsumers ?? state.activeConsumers, consumerResults };
+}
+
+export function withConsumerResultsInitialised(state: ConsumerRegistries, consumerId: string, topic: string): ConsumerRegistries {
+  return {
+    ...state,
+    consumerResults: new Map(state.consumerResults).set(consumerId, { topic, messages: [], totalCount: 0 }),
+  };
+}
+
+export function withoutConsumerResults(state: ConsumerRegistries, consumerId: string): ConsumerRegistries {
+  if (!state.consumerResults.has(consumerId)) return state;
+  const consumerResults = new Map(state.consumerResults);
+  consumerResults.delete(consumerId);
+  return { ...state, consumerResults };
+}
+
+// The application-wide registries ----------------------------------------------------------------
+
+export const consumerRegistries = createStore<ConsumerRegistries>(() => emptyRegistries);
+
+function update(change: (state: ConsumerRegistries) => ConsumerRegistries): void {
+  const before = consumerRegistries.getState();
+  const after = change(before);
+  if (after !== before) consumerRegistries.setState(after, true);
+}
+
+export function addActiveConsumer(entry: NewActiveConsumer): void {
+  update((state) => withActiveConsumer(state, entry, new Date()));
+}
+
+export function removeActiveConsumer(consumerId: string): void {
+  update((state) => withoutActiveConsumer(state, consumerId));
+}
+
+export function setActiveConsumerPaused(consumerId: string, paused: boolean): void {
+  update((state) => withActiveConsumerPaused(state, consumerId, paused));
+}
+
+export function addMessages(pairs: readonly ConsumerMessage[]): void {
+  update((state) => withMessages(state, pairs));
+}
+
+export function initConsumerResults(consumerId: string, topic: string): void {
+  update((state) => withConsumerResultsInitialised(state, consumerId, topic));
+}
+
+export function removeConsumerResults(consumerId: string): void {
+  update((state) => withoutConsumerResults(state, consumerId));
+}
+
+export function useActiveConsumers(): ReadonlyMap<string, ActiveConsumerEntry> {
+  return useStoreState(consumerRegistries, (state) => state.activeConsumers);
+}
+
+export function useConsumerResults(consumerId: string): ConsumerResults | undefined {
+  return useStoreState(consumerRegistries, (state) => state.consumerResults.get(consumerId));
+}
