@@ -1,0 +1,34 @@
+import { useMemo } from "react";
+import { useStoreState } from "@/state/store";
+import type { ActivityLogEntry, LogLevel, LogOptions } from "./entry";
+import type { ActivityLogStore } from "./store";
+
+export interface ActivityLog {
+  info(message: string, options?: LogOptions): void;
+  warning(message: string, options?: LogOptions): void;
+  error(message: string, options?: LogOptions): void;
+  log(level: LogLevel, message: string, options?: LogOptions): void;
+  readonly entries: readonly ActivityLogEntry[];
+  clear(): void;
+  togglePanel(): void;
+  readonly isPanelOpen: boolean;
+}
+
+/** How views write to the activity log; the logging functions keep their identity across redraws. */
+export function useActivityLog(store: ActivityLogStore): ActivityLog {
+  const entries = useStoreState(store, (state) => state.entries);
+  const isPanelOpen = useStoreState(store, (state) => state.isPanelOpen);
+  const writers = useMemo(() => {
+    const log = (level: LogLevel, message: string, options: LogOptions = {}) =>
+      store.getState().addEntry({ level, message, ...options });
+    return {
+      log,
+      info: (message: string, options?: LogOptions) => log("info", message, options),
+      warning: (message: string, options?: LogOptions) => log("warning", message, options),
+      error: (message: string, options?: LogOptions) => log("error", message, options),
+      clear: () => store.getState().clearEntries(),
+      togglePanel: () => store.getState().togglePanel(),
+    };
+  }, [store]);
+  return { ...writers, entries, isPanelOpen };
+}
