@@ -1,24 +1,154 @@
 #pragma once
 
-#include <map>
+#include <chrono>
+#include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <librdkafka/rdkafka.h>
+
+#include "error.h"
+#include "types.h"
 
 namespace ovrel {
 
-class KafkaConnection;
+// librdkafka properties in the order they were set. Setting a name again
+// replaces its value in place (set_property).
+using ClientConfig = std::vector<std::pair<std::string, std::string>>;
 
-// The connection registry: one connection per connected cluster.
+// A librdkafka client shared by everyone who uses it. The last handle to go
+// shuts the client down (consumers closed, producers flushed) and destroys it.
+using KafkaClient = std::shared_ptr<rd_kafka_t>;
+
+// What the delivery report of one produced message says.
+struct DeliveryReport {
+    rd_kafka_resp_err_t error { RD_KAFKA_RESP_ERR_NO_ERROR };
+    std::int32_t partition { RD_KAFKA_PARTITION_UA };
+    std::int64_t offset { RD_KAFKA_OFFSET_INVALID };
+};
+
+// A connection's producer completes the promise passed as a message's opaque
+// (RD_KAFKA_V_OPAQUE(new DeliveryPromise)) from librdkafka's background thread
+// and deletes it. When producing fails the caller still owns and deletes it.
+using DeliveryPromise = std::promise<DeliveryReport>;
+
+enum class ClientKind {
+    // A producer-type handle that only sends Admin API requests.
+    AdminClient,
+    // A consumer-type handle that is never assigned or subscribed: metadata,
+    // watermarks and group listings only.
+    MetadataConsumer,
+    // A producer whose delivery reports complete DeliveryPromises.
+    Producer,
+    // A consumer its owner polls itself (rd_kafka_consumer_poll).
+    Consumer,
+};
+
+namespace connection {
+
+inline constexpr std::string_view client_id = "marlith-ovrel";
+inline constexpr std::chrono::milliseconds metadata_timeout { 10'000 };
+inline constexpr std::chrono::milliseconds health_check_timeout { 5'000 };
+inline constexpr std::chrono::milliseconds watermark_timeout { 5'000 };
+inline constexpr std::chrono::milliseconds group_listing_timeout { 10'000 };
+inline constexpr std::chrono::milliseconds admin_operation_timeout { 10'000 };
+
+// The one client configuration every client of a cluster is made from. Fails
+// only when the method and the variant of the settings disagree. The password
+// and key password go into the result and nowhere else.
+Result<ClientConfig, std::string> build_client_config(std::vector<std::string> const& bootstrap_servers,
+    AuthMethod method, AuthConfig const& auth_config, std::optional<std::string> const& password,
+    std::optional<std::string> const& key_password, bool use_tls);
+
+void set_property(ClientConfig&, std::string_view name, std::string value);
+std::optional<std::string> find_property(ClientConfig const&, std::string_view name);
+
+// Creates a client of the kind from the configuration. The error is
+// librdkafka's own text; callers put their prefix in front. librdkafka's log
+// lines are dropped, so no configuration value ever reaches a log.
+Result<KafkaClient, std::string> create_client(ClientKind, ClientConfig const&);
+
+struct MetadataDeleter {
+    void operator()(rd_kafka_metadata_t const* metadata) const { rd_kafka_metadata_destroy(metadata); }
+};
+using Metadata = std::unique_ptr<rd_kafka_metadata_t const, MetadataDeleter>;
+
+// The blocking metadata request for all topics. The error is librdkafka's text.
+Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t*, std::chrono::milliseconds timeout);
+
+std::string not_connected_text(std::string_view cluster_id);
+
+}
+
+// One live connection of a cluster: three clients built from one configuration.
+struct KafkaConnection {
+    std::string cluster_id;
+    std::string bootstrap_servers;
+    KafkaClient admin_client;
+    KafkaClient consumer;
+    KafkaClient producer;
+    // Exactly what build_client_config produced, without the producer's own
+    // property; consumers start from a copy of it.
+    ClientConfig client_config;
+};
+
+struct ConnectOutcome {
+    std::int32_t broker_count { 0 };
+    // The broker that answered the metadata request, not a controller lookup.
+    std::int32_t originating_broker_id { 0 };
+};
+
+// The connection registry: at most one connection per cluster id. The lock is
+// held only to insert, remove or look up an entry and to clone a handle or the
+// configuration; every broker request runs after it is released. A replaced or
+// removed connection is released while the lock is still held.
 class KafkaConnectionManager {
 public:
-    static std::shared_ptr<KafkaConnectionManager> create() { return std::shared_ptr<KafkaConnectionManager>(new KafkaConnectionManager); }
+    static std::shared_ptr<KafkaConnectionManager> create()
+    {
+        return std::shared_ptr<KafkaConnectionManager>(new KafkaConnectionManager);
+    }
+
+    // Builds the three clients and checks them with a metadata request before
+    // touching the registry, so a failure leaves an existing connection as it was.
+    Result<ConnectOutcome, std::string> connect(std::string const& cluster_id, KafkaCluster const& cluster,
+        std::optional<std::string> const& password, std::optional<std::string> const& key_password);
+    Result<void, std::string> disconnect(std::string const& cluster_id);
+
+    Result<KafkaClient, std::string> get_admin_client(std::string const& cluster_id);
+
+    // Runs the operation with the metadata consumer after the lock is released.
+    // The operation takes an rd_kafka_t* and returns a Result<T, std::string>.
+    template<typename Operation>
+    auto with_consumer(std::string const& cluster_id, Operation&& operation)
+        -> std::invoke_result_t<Operation, rd_kafka_t*>
+    {
+        auto consumer = clone_handle(cluster_id, &KafkaConnection::consumer);
+        if (!consumer)
+            return connection::not_connected_text(cluster_id);
+        return std::forward<Operation>(operation)(consumer->get());
+    }
+
+    std::optional<KafkaClient> get_producer(std::string const& cluster_id);
+    std::optional<ClientConfig> get_client_config(std::string const& cluster_id);
+
+    bool is_connected(std::string const& cluster_id);
 
 private:
     KafkaConnectionManager() = default;
 
+    std::optional<KafkaClient> clone_handle(std::string const& cluster_id, KafkaClient KafkaConnection::*client);
+
     std::mutex m_mutex;
-    std::map<std::string, std::shared_ptr<KafkaConnection>> m_connections;
+    std::unordered_map<std::string, KafkaConnection> m_connections;
 };
 
 }

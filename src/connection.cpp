@@ -1,0 +1,304 @@
+#include "connection.h"
+
+namespace ovrel {
+
+namespace connection {
+
+namespace {
+
+// The name of each SASL method as its mismatch text spells it.
+std::string_view sasl_debug_name(AuthMethod method)
+{
+    switch (method) {
+    case AuthMethod::SaslPlain:
+        return "SaslPlain";
+    case AuthMethod::SaslScram256:
+        return "SaslScram256";
+    default:
+        return "SaslScram512";
+    }
+}
+
+std::string_view sasl_mechanism(AuthMethod method)
+{
+    switch (method) {
+    case AuthMethod::SaslPlain:
+        return "PLAIN";
+    case AuthMethod::SaslScram256:
+        return "SCRAM-SHA-256";
+    default:
+        return "SCRAM-SHA-512";
+    }
+}
+
+std::string join(std::vector<std::string> const& parts, std::string_view separator)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            joined += separator;
+        joined += parts[i];
+    }
+    return joined;
+}
+
+// librdkafka's log lines are never shown, so no configuration value or
+// broker detail can end up in a log.
+void drop_log_line(rd_kafka_t const*, int, char const*, char const*) { }
+
+// Served on librdkafka's background thread: delivery reports complete their
+// promises; everything else (errors, already retried by librdkafka) is dropped.
+void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
+{
+    if (rd_kafka_event_type(event) == RD_KAFKA_EVENT_DR) {
+        while (auto const* message = rd_kafka_event_message_next(event)) {
+            std::unique_ptr<DeliveryPromise> promise(static_cast<DeliveryPromise*>(message->_private));
+            if (promise)
+                promise->set_value(DeliveryReport { message->err, message->partition, message->offset });
+        }
+    }
+    rd_kafka_event_destroy(event);
+}
+
+constexpr int producer_flush_timeout_ms = 5'000;
+
+void destroy_client(ClientKind kind, rd_kafka_t* client)
+{
+    switch (kind) {
+    case ClientKind::MetadataConsumer:
+    case ClientKind::Consumer:
+        if (!rd_kafka_consumer_closed(client))
+            rd_kafka_consumer_close(client);
+        break;
+    case ClientKind::Producer:
+        // Messages still in flight get their delivery reports before the end.
+        rd_kafka_flush(client, producer_flush_timeout_ms);
+        break;
+    case ClientKind::AdminClient:
+        break;
+    }
+    rd_kafka_destroy(client);
+}
+
+struct ConfDeleter {
+    void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
+};
+struct QueueDeleter {
+    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
+};
+
+}
+
+Result<ClientConfig, std::string> build_client_config(std::vector<std::string> const& bootstrap_servers,
+    AuthMethod method, AuthConfig const& auth_config, std::optional<std::string> const& password,
+    std::optional<std::string> const& key_password, bool use_tls)
+{
+    ClientConfig config;
+    switch (method) {
+    case AuthMethod::None:
+        if (!std::holds_alternative<AuthConfigNone>(auth_config))
+            return std::string("Auth method 'None' requires AuthConfig::None, but a different config was provided");
+        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("security.protocol", "PLAINTEXT");
+        break;
+    case AuthMethod::SaslPlain:
+    case AuthMethod::SaslScram256:
+    case AuthMethod::SaslScram512: {
+        auto const* sasl = std::get_if<AuthConfigSasl>(&auth_config);
+        if (!sasl)
+            return "Auth method '" + std::string(sasl_debug_name(method))
+                + "' requires AuthConfig::Sasl with username, but a different config was provided";
+        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("security.protocol", use_tls ? "SASL_SSL" : "SASL_PLAINTEXT");
+        config.emplace_back("sasl.mechanism", sasl_mechanism(method));
+        config.emplace_back("sasl.username", sasl->username);
+        if (password)
+            config.emplace_back("sasl.password", *password);
+        break;
+    }
+    case AuthMethod::Ssl: {
+        auto const* ssl = std::get_if<AuthConfigSsl>(&auth_config);
+        if (!ssl)
+            return std::string(
+                "Auth method 'SSL' requires AuthConfig::Ssl with certificate paths, but a different config was provided");
+        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("security.protocol", "SSL");
+        if (ssl->ca_path)
+            config.emplace_back("ssl.ca.location", *ssl->ca_path);
+        if (ssl->cert_path)
+            config.emplace_back("ssl.certificate.location", *ssl->cert_path);
+        if (ssl->key_path)
+            config.emplace_back("ssl.key.location", *ssl->key_path);
+        if (key_password)
+            config.emplace_back("ssl.key.password", *key_password);
+        break;
+    }
+    }
+    config.emplace_back("client.id", client_id);
+    config.emplace_back("socket.timeout.ms", "10000");
+    config.emplace_back("request.timeout.ms", "10000");
+    return config;
+}
+
+void set_property(ClientConfig& config, std::string_view name, std::string value)
+{
+    for (auto& [existing, existing_value] : config) {
+        if (existing == name) {
+            existing_value = std::move(value);
+            return;
+        }
+    }
+    config.emplace_back(std::string(name), std::move(value));
+}
+
+std::optional<std::string> find_property(ClientConfig const& config, std::string_view name)
+{
+    for (auto const& [existing, value] : config) {
+        if (existing == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig const& config)
+{
+    std::unique_ptr<rd_kafka_conf_t, ConfDeleter> conf(rd_kafka_conf_new());
+    char error_text[512];
+    for (auto const& [name, value] : config) {
+        if (rd_kafka_conf_set(conf.get(), name.c_str(), value.c_str(), error_text, sizeof error_text) != RD_KAFKA_CONF_OK)
+            return std::string(error_text);
+    }
+    rd_kafka_conf_set_log_cb(conf.get(), drop_log_line);
+
+    bool serves_background_queue = kind != ClientKind::Consumer;
+    if (kind == ClientKind::Producer)
+        rd_kafka_conf_set_events(conf.get(), RD_KAFKA_EVENT_DR);
+    if (serves_background_queue)
+        rd_kafka_conf_set_background_event_cb(conf.get(), serve_background_event);
+
+    auto type = kind == ClientKind::AdminClient || kind == ClientKind::Producer ? RD_KAFKA_PRODUCER : RD_KAFKA_CONSUMER;
+    rd_kafka_t* client = rd_kafka_new(type, conf.get(), error_text, sizeof error_text);
+    if (!client)
+        return std::string(error_text);
+    // rd_kafka_new took ownership of the configuration.
+    (void)conf.release();
+    KafkaClient handle(client, [kind](rd_kafka_t* client) { destroy_client(kind, client); });
+
+    if (serves_background_queue) {
+        // Nobody polls these clients, so their main queue (delivery reports,
+        // errors) is served by librdkafka's background thread instead.
+        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> main_queue(rd_kafka_queue_get_main(client));
+        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> background_queue(rd_kafka_queue_get_background(client));
+        rd_kafka_queue_forward(main_queue.get(), background_queue.get());
+    }
+    return handle;
+}
+
+Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)
+{
+    rd_kafka_metadata_t const* metadata = nullptr;
+    auto error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(timeout.count()));
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return std::string(rd_kafka_err2str(error));
+    return Metadata(metadata);
+}
+
+std::string not_connected_text(std::string_view cluster_id)
+{
+    return "Cluster not connected: " + std::string(cluster_id);
+}
+
+}
+
+Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string const& cluster_id,
+    KafkaCluster const& cluster, std::optional<std::string> const& password,
+    std::optional<std::string> const& key_password)
+{
+    auto config = TRY(connection::build_client_config(cluster.bootstrap_servers, cluster.auth_method,
+        cluster.auth_config, password, key_password, cluster.use_tls));
+
+    auto admin_client = connection::create_client(ClientKind::AdminClient, config);
+    if (!admin_client)
+        return "Failed to create admin client: " + admin_client.error();
+    auto consumer = connection::create_client(ClientKind::MetadataConsumer, config);
+    if (!consumer)
+        return "Failed to create consumer: " + consumer.error();
+    auto producer_config = config;
+    connection::set_property(producer_config, "message.timeout.ms", "5000");
+    auto producer = connection::create_client(ClientKind::Producer, producer_config);
+    if (!producer)
+        return "Failed to create producer: " + producer.error();
+
+    auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
+    if (!metadata)
+        return "Failed to fetch metadata: " + metadata.error();
+    ConnectOutcome outcome {
+        .broker_count = metadata.value()->broker_cnt,
+        .originating_broker_id = metadata.value()->orig_broker_id,
+    };
+    metadata.value().reset();
+
+    KafkaConnection connection {
+        .cluster_id = cluster_id,
+        .bootstrap_servers = connection::join(cluster.bootstrap_servers, ","),
+        .admin_client = std::move(admin_client).value(),
+        .consumer = std::move(consumer).value(),
+        .producer = std::move(producer).value(),
+        .client_config = std::move(config),
+    };
+    std::lock_guard lock(m_mutex);
+    // Assigning over an existing entry releases the replaced connection here,
+    // while the lock is held.
+    m_connections.insert_or_assign(cluster_id, std::move(connection));
+    return outcome;
+}
+
+Result<void, std::string> KafkaConnectionManager::disconnect(std::string const& cluster_id)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(cluster_id);
+    if (it == m_connections.end())
+        return connection::not_connected_text(cluster_id);
+    m_connections.erase(it);
+    return {};
+}
+
+Result<KafkaClient, std::string> KafkaConnectionManager::get_admin_client(std::string const& cluster_id)
+{
+    auto admin_client = clone_handle(cluster_id, &KafkaConnection::admin_client);
+    if (!admin_client)
+        return connection::not_connected_text(cluster_id);
+    return std::move(*admin_client);
+}
+
+std::optional<KafkaClient> KafkaConnectionManager::get_producer(std::string const& cluster_id)
+{
+    return clone_handle(cluster_id, &KafkaConnection::producer);
+}
+
+std::optional<ClientConfig> KafkaConnectionManager::get_client_config(std::string const& cluster_id)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(cluster_id);
+    if (it == m_connections.end())
+        return std::nullopt;
+    return it->second.client_config;
+}
+
+bool KafkaConnectionManager::is_connected(std::string const& cluster_id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.contains(cluster_id);
+}
+
+std::optional<KafkaClient> KafkaConnectionManager::clone_handle(std::string const& cluster_id,
+    KafkaClient KafkaConnection::*client)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(cluster_id);
+    if (it == m_connections.end())
+        return std::nullopt;
+    return it->second.*client;
+}
+
+}
