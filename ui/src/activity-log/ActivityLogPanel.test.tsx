@@ -1,13 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { VirtuosoMockContext } from "react-virtuoso";
 import { ActivityLogPanel } from "./ActivityLogPanel";
 import { createActivityLogStore, type ActivityLogStore } from "./store";
 
 const openKey = "activityLog.ovrel.panelOpen";
 
 function showPanel(store: ActivityLogStore = createActivityLogStore("ovrel")) {
-  render(<ActivityLogPanel toolId="ovrel" store={store} />);
+  // jsdom measures nothing, so the virtual list is told its sizes.
+  render(
+    <VirtuosoMockContext.Provider value={{ viewportHeight: 200, itemHeight: 24 }}>
+      <ActivityLogPanel toolId="ovrel" store={store} />
+    </VirtuosoMockContext.Provider>,
+  );
   return store;
 }
 
