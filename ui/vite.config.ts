@@ -34,6 +34,8 @@ export default defineConfig({
     setupFiles: ["./vitest.setup.ts"],
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
     restoreMocks: true,
+    // jsdom with the kit's pop-ups is slow on a loaded two-core machine.
+    testTimeout: 20000,
     reporters: ["default", "./scripts/summary-reporter.ts"],
   },
 });

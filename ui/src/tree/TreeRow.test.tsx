@@ -15,7 +15,7 @@ const closed: TreeNodeState<Node> = {
   hasLoadedChildren: false,
 };
 
-function row(props: Partial<TreeRowProps<Node>> & { state?: Partial<TreeNodeState<Node>> }) {
+function row(props: Partial<Omit<TreeRowProps<Node>, "state">> & { state?: Partial<TreeNodeState<Node>> }) {
   const full: TreeRowProps<Node> = {
     node: node("orders", true),
     level: 0,
