@@ -2,18 +2,9 @@ import { describe, expect, it, vi } from "vitest";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { TreeRow, type TreeRowProps } from "./TreeRow";
-import { createTestTree, node, type Node } from "./test-tree";
+import { createTestTree, emptyState, node, type Node } from "./test-tree";
 import type { TreeNodeState } from "./types";
 
-const closed: TreeNodeState<Node> = {
-  isExpanded: false,
-  isSelected: false,
-  isFocused: false,
-  isLoading: false,
-  error: null,
-  children: [],
-  hasLoadedChildren: false,
-};
 
 function row(props: Partial<Omit<TreeRowProps<Node>, "state">> & { state?: Partial<TreeNodeState<Node>> }) {
   const full: TreeRowProps<Node> = {
@@ -23,7 +14,7 @@ function row(props: Partial<Omit<TreeRowProps<Node>, "state">> & { state?: Parti
     onSelect: vi.fn(),
     onExpand: vi.fn(),
     ...props,
-    state: { ...closed, ...props.state },
+    state: { ...emptyState, ...props.state },
   };
   return full;
 }

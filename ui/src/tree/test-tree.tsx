@@ -12,7 +12,7 @@ export function node(id: string, hasChildren = false, type = "topic"): Node {
   return { id, type, name: id, hasChildren, icon: type };
 }
 
-const emptyState: TreeNodeState<Node> = {
+export const emptyState: TreeNodeState<Node> = {
   isExpanded: false,
   isSelected: false,
   isFocused: false,
