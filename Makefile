@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test. Both install what they need.
 
 BUILD_DIR ?= build
-KAFKA_VERSIONS ?= 3.9.1 4.1.1
+KAFKA_VERSIONS ?= 3.9.1 4.4.0
 
 .PHONY: all deps ui build run test bench clean
 
@@ -23,7 +23,7 @@ run: build
 	scripts/run.sh $(BUILD_DIR)
 
 test:
-	scripts/test.sh
+	KAFKA_VERSIONS="$(KAFKA_VERSIONS)" BUILD_DIR="$(BUILD_DIR)" scripts/test.sh
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)

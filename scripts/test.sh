@@ -7,7 +7,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build_dir=${BUILD_DIR:-build}
-kafka_versions=(${KAFKA_VERSIONS:-3.9.1 4.1.1})
+kafka_versions=(${KAFKA_VERSIONS:-3.9.1 4.4.0})
 started=$(date +%s)
 
 failures=()
