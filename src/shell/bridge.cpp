@@ -1,0 +1,77 @@
+#include "shell/bridge.h"
+
+#include <cstdio>
+
+#include "shell/app_context.h"
+
+namespace ovrel::shell {
+
+CommandAnswer resolve_with(std::string json) { return CommandAnswer { true, std::move(json) }; }
+
+CommandAnswer resolve_null() { return CommandAnswer { true, "null" }; }
+
+CommandAnswer reject_with_text(std::string_view text)
+{
+    return CommandAnswer { false, nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) };
+}
+
+CommandAnswer reject_with_code(std::string_view code, std::string_view message)
+{
+    nlohmann::ordered_json error;
+    error["code"] = std::string(code);
+    error["message"] = std::string(message);
+    return CommandAnswer { false, error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) };
+}
+
+Reply Bridge::reply_for(std::uint64_t id)
+{
+    return [channel = m_channel, id](CommandAnswer answer) {
+        channel->post(answer.resolved ? resolved_message(id, answer.json) : rejected_message(id, answer.json));
+    };
+}
+
+void Bridge::receive(std::string_view text, std::string_view origin)
+{
+    if (origin != app_origin) {
+        std::fprintf(stderr, "ovrel: ignored a bridge message from another origin\n");
+        return;
+    }
+
+    auto parsed = parse_request(text);
+    if (!parsed) {
+        auto const& malformed = parsed.error();
+        if (malformed.id)
+            m_channel->post(rejected_text_message(*malformed.id, malformed.text));
+        else
+            std::fprintf(stderr, "ovrel: dropped a bridge message: %s\n", malformed.text.c_str());
+        return;
+    }
+
+    auto request = std::move(parsed.value());
+    switch (route_of(request.name)) {
+    case RequestRoute::Backend: {
+        auto reply = reply_for(request.id);
+        if (!m_backend.dispatch_command(request.name, std::move(request.args), reply))
+            reply(reject_with_text(command_not_found_text(request.name)));
+        return;
+    }
+    case RequestRoute::Credential:
+        m_credentials.run(request, reply_for(request.id));
+        return;
+    case RequestRoute::Shell:
+        // A name the shell does not have is unknown, like any other name;
+        // a shell command outside the grants is refused as not allowed.
+        if (!is_shell_command(request.name)) {
+            m_channel->post(rejected_text_message(request.id, command_not_found_text(request.name)));
+            return;
+        }
+        if (auto granted = m_grants.check(request.name, m_window_label, origin); !granted) {
+            m_channel->post(rejected_text_message(request.id, granted.error().text));
+            return;
+        }
+        m_shell_commands.run(request, reply_for(request.id));
+        return;
+    }
+}
+
+}

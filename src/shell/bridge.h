@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib.h"
+#include "shell/bridge_protocol.h"
+#include "shell/grants.h"
+#include "shell/page_channel.h"
+
+namespace ovrel::shell {
+
+// Answers one call exactly once; shell handlers call it on the main thread.
+using Reply = std::function<void(CommandAnswer)>;
+
+CommandAnswer resolve_with(std::string json);
+CommandAnswer resolve_null();
+CommandAnswer reject_with_text(std::string_view text);
+CommandAnswer reject_with_code(std::string_view code, std::string_view message);
+
+// Something that answers calls the shell routes to it: the credential store,
+// the shell's own commands.
+class CommandHandler {
+public:
+    virtual ~CommandHandler() = default;
+    virtual void run(BridgeRequest const& request, Reply reply) = 0;
+};
+
+// Page -> shell: reads each message, sends it where its name belongs and posts
+// the answer to the page channel.
+class Bridge {
+public:
+    Bridge(CapabilityGrants const& grants, std::string window_label, Backend& backend, CommandHandler& credentials,
+        CommandHandler& shell_commands, std::shared_ptr<PageChannel> channel)
+        : m_grants(grants)
+        , m_window_label(std::move(window_label))
+        , m_backend(backend)
+        , m_credentials(credentials)
+        , m_shell_commands(shell_commands)
+        , m_channel(std::move(channel))
+    {
+    }
+
+    // Main thread. Messages from any origin but the application's are dropped
+    // unanswered.
+    void receive(std::string_view text, std::string_view origin);
+
+private:
+    Reply reply_for(std::uint64_t id);
+
+    CapabilityGrants const& m_grants;
+    std::string m_window_label;
+    Backend& m_backend;
+    CommandHandler& m_credentials;
+    CommandHandler& m_shell_commands;
+    std::shared_ptr<PageChannel> m_channel;
+};
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "shell/bridge.h"
+#include "shell/main_window.h"
+#include "shell/updater.h"
+
+namespace ovrel::shell {
+
+// The shell's own granted commands: the title bar's window operations, the
+// save dialog, the URL opener and the updater.
+class ShellCommands final : public CommandHandler {
+public:
+    explicit ShellCommands(Updater& updater)
+        : m_updater(updater)
+    {
+    }
+
+    // Main thread; null while no window exists.
+    void set_window(WindowControls* window) { m_window = window; }
+
+    void run(BridgeRequest const& request, Reply reply) override;
+
+private:
+    Updater& m_updater;
+    WindowControls* m_window = nullptr;
+};
+
+}

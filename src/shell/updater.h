@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+
+#include "shell/app_context.h"
+#include "shell/bridge.h"
+#include "shell/gobject_ptr.h"
+
+namespace ovrel::shell {
+
+// What the update feed says about the newest release for this platform.
+struct UpdateManifest {
+    std::string version;
+    std::string notes;
+    std::string date;
+    std::string url;
+    std::string signature;
+};
+
+inline constexpr std::string_view update_platform = "linux-x86_64";
+
+ShellResult<UpdateManifest> read_update_manifest(std::string_view text);
+
+// Semantic versions compared by their numbers; a pre-release sorts before its
+// release. Nullopt when either is not a version.
+std::optional<int> compare_versions(std::string_view left, std::string_view right);
+
+// The self-updater: registered with the feed's endpoint and public key, and
+// acting only when the page asks. Nothing in the application starts a check.
+class Updater {
+public:
+    Updater(UpdaterSettings settings, std::string current_version);
+
+    void check(Reply reply);
+    void download(Reply reply);
+    void install(Reply reply);
+
+private:
+    UpdaterSettings m_settings;
+    std::string m_current_version;
+    GObjectPtr<SoupSession> m_session;
+    std::optional<UpdateManifest> m_available;
+};
+
+}

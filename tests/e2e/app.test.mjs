@@ -1,0 +1,193 @@
+// End-to-end tests of the real application: the window, its page, the bridge
+// between page and shell, the backend behind it, local storage and the keyring.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { randomUUID } from "node:crypto";
+
+import { Session } from "./webdriver.mjs";
+
+const pageUrl = "ovrel://localhost/index.html";
+
+describe("the application window", () => {
+  let session;
+
+  before(async () => {
+    session = await Session.start();
+  });
+
+  after(async () => {
+    await session?.end();
+  });
+
+  test("opens titled Ovrel at 1400 by 900 with its page rendered", async () => {
+    assert.equal(await session.title(), "Ovrel");
+    assert.equal(await session.url(), pageUrl);
+    await session.waitFor("the page to render", "return document.getElementById('root')?.children.length > 0");
+    const rect = await session.windowRect();
+    assert.equal(rect.width, 1400);
+    assert.equal(rect.height, 900);
+    // Two frames, so the screenshot shows the painted page.
+    await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)))");
+    await session.screenshot("window.png");
+  });
+
+  test("cannot be made smaller than 1000 by 700", async () => {
+    await session.setWindowRect({ width: 600, height: 400 });
+    const rect = await session.windowRect();
+    assert.ok(rect.width >= 1000 && rect.height >= 700, `window became ${rect.width}x${rect.height}`);
+    await session.setWindowRect({ width: 1400, height: 900 });
+  });
+
+  test("loads its one script and style sheet and fails unknown paths", async () => {
+    const result = await session.executeAsync(`
+      const done = arguments[0];
+      const scripts = [...document.querySelectorAll("script[src]")].map((s) => s.getAttribute("src"));
+      const sheets = [...document.querySelectorAll("link[rel=stylesheet]")].map((l) => l.getAttribute("href"));
+      const status = async (path) => { try { return (await fetch(path)).status; } catch { return "failed"; } };
+      Promise.all([status("/index.html"), status("/assets/missing.js"), status("/../etc/passwd")])
+        .then(([page, missing, escape]) => done({ scripts, sheets, page, missing, escape }));
+    `);
+    assert.equal(result.scripts.length, 1);
+    assert.match(result.scripts[0], /^\/assets\/index-[\w-]+\.js$/);
+    assert.equal(result.sheets.length, 1);
+    assert.match(result.sheets[0], /^\/assets\/index-[\w-]+\.css$/);
+    assert.equal(result.page, 200);
+    assert.equal(result.missing, "failed");
+    assert.equal(result.escape, "failed");
+  });
+
+  test("refuses inline scripts and requests to other origins", async () => {
+    const result = await session.executeAsync(`
+      const done = arguments[0];
+      window.__inlineRan = false;
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineRan = true";
+      document.head.appendChild(script);
+      fetch("https://example.com/").then(() => "fetched", () => "refused")
+        .then((remote) => done({ inline: window.__inlineRan, remote }));
+    `);
+    assert.deepEqual(result, { inline: false, remote: "refused" });
+  });
+
+  test("stays on its page when the page tries to navigate away", async () => {
+    await session.execute("window.location.href = 'https://example.com/'; return null");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await session.url(), pageUrl);
+    await session.execute("window.location.href = 'file:///etc/hostname'; return null");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await session.url(), pageUrl);
+  });
+});
+
+describe("the command bridge", () => {
+  let session;
+
+  before(async () => {
+    session = await Session.start();
+  });
+
+  after(async () => {
+    await session?.end();
+  });
+
+  test("answers kafka_list_clusters from the backend", async () => {
+    const answer = await session.invoke("kafka_list_clusters");
+    assert.equal(typeof answer.ok, "boolean");
+    if (answer.ok) assert.ok(Array.isArray(answer.value.clusters), JSON.stringify(answer));
+    else assert.ok(answer.error !== undefined, JSON.stringify(answer));
+  });
+
+  test("delivers the backend's activity-log event of a command to the page", async () => {
+    const before = (await session.events()).length;
+    await session.invoke("kafka_list_clusters");
+    await session.waitFor(
+      "a kafka-backend-log event",
+      `return window.__ovrelBridge.__e2e.events.slice(${before}).some((e) => e.event === "kafka-backend-log")`,
+    );
+    const events = (await session.events()).slice(before).filter((e) => e.event === "kafka-backend-log");
+    assert.equal(typeof events[0].payload, "object");
+    assert.equal(typeof events[0].payload.level, "string");
+  });
+
+  test("rejects an unknown kafka_ name with the plain not-found text", async () => {
+    for (const name of ["kafka_list_topic", "kafka_no_such_command"]) {
+      const answer = await session.invoke(name);
+      assert.equal(answer.ok, false);
+      assert.equal(answer.error, `command ${name} not found`);
+    }
+  });
+
+  test("refuses shell commands outside the grants with a plain text", async () => {
+    for (const name of ["window_set_title", "shell_execute", "Kafka_connect"]) {
+      const answer = await session.invoke(name);
+      assert.equal(answer.ok, false);
+      assert.equal(typeof answer.error, "string");
+      assert.ok(answer.error.includes(name), answer.error);
+    }
+  });
+
+  test("refuses open_url for schemes other than mailto, tel, http and https", async () => {
+    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "ovrel://localhost/index.html"]) {
+      const answer = await session.invoke("open_url", { url });
+      assert.equal(answer.ok, false);
+      assert.equal(typeof answer.error, "string");
+    }
+  });
+
+  test("answers a malformed call with a rejection and keeps running", async () => {
+    assert.equal(await session.postRaw("this is not JSON", null, 300), null);
+    const missingName = await session.postRaw(JSON.stringify({ id: 2 ** 41, args: {} }), 2 ** 41);
+    assert.equal(missingName.ok, false);
+    assert.equal(typeof missingName.error, "string");
+    const badArgs = await session.postRaw(JSON.stringify({ id: 2 ** 41 + 1, name: "kafka_list_clusters", args: [1] }), 2 ** 41 + 1);
+    assert.equal(badArgs.ok, false);
+    const answer = await session.invoke("kafka_list_clusters");
+    assert.equal(typeof answer.ok, "boolean");
+  });
+
+  test("keeps a credential in the keyring and rejects a missing one with NOT_FOUND", async () => {
+    const serviceKey = `kafka:sasl:${randomUUID()}`;
+    const secret = `secret-${randomUUID()}`;
+    const stored = await session.invoke("store_credential", { serviceKey, account: "alice@localhost:9092", secret });
+    assert.deepEqual(stored, { id: stored.id, ok: true, value: null });
+    const found = await session.invoke("get_credential", { serviceKey });
+    assert.deepEqual(found.value, { secret });
+    const deleted = await session.invoke("delete_credential", { serviceKey });
+    assert.equal(deleted.ok, true);
+    const missing = await session.invoke("get_credential", { serviceKey });
+    assert.equal(missing.ok, false);
+    assert.equal(missing.error.code, "NOT_FOUND");
+    assert.equal(typeof missing.error.message, "string");
+    assert.ok(!JSON.stringify(missing).includes(secret));
+  });
+
+  test("replaces a stored credential when it is stored again", async () => {
+    const serviceKey = `kafka:sasl:${randomUUID()}`;
+    await session.invoke("store_credential", { serviceKey, account: "alice@a:9092", secret: "first" });
+    await session.invoke("store_credential", { serviceKey, account: "bob@b:9092", secret: "second" });
+    const found = await session.invoke("get_credential", { serviceKey });
+    assert.deepEqual(found.value, { secret: "second" });
+    await session.invoke("delete_credential", { serviceKey });
+  });
+});
+
+describe("local storage", () => {
+  test("survives a restart of the application", async () => {
+    const value = randomUUID();
+    const first = await Session.start();
+    try {
+      await first.waitFor("the page", "return document.readyState === 'complete'");
+      await first.execute("localStorage.setItem('ovrel-e2e-probe', arguments[0]); return null", value);
+    } finally {
+      await first.end();
+    }
+    const second = await Session.start();
+    try {
+      await second.waitFor("the page", "return document.readyState === 'complete'");
+      assert.equal(await second.execute("return localStorage.getItem('ovrel-e2e-probe')"), value);
+    } finally {
+      await second.end();
+    }
+  });
+});

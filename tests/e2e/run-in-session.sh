@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs inside the virtual display and the private session bus of scripts/e2e.sh.
+set -uo pipefail
+root=$1
+
+# The keyring serves the Secret Service for the session, unlocked with a
+# password that lives only in this run's environment.
+eval "$(printf '%s' "$OVREL_E2E_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets)"
+unset OVREL_E2E_KEYRING_PASSWORD
+export GNOME_KEYRING_CONTROL
+
+port=$(( 20000 + RANDOM % 20000 ))
+WebKitWebDriver --port="$port" > "$OVREL_E2E_OUT/webdriver.log" 2>&1 &
+driver=$!
+trap 'kill "$driver" 2>/dev/null; wait "$driver" 2>/dev/null' EXIT
+for _ in $(seq 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  sleep 0.1
+done
+
+export OVREL_E2E_DRIVER_URL="http://127.0.0.1:$port"
+node --test --test-reporter=spec --test-reporter-destination=stdout "$root"/tests/e2e/*.test.mjs

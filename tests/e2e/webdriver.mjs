@@ -1,0 +1,157 @@
+// A small client of the WebDriver HTTP API, enough to drive the application
+// through WebKitWebDriver: sessions, scripts, window geometry, screenshots.
+
+import { writeFile, mkdir } from "node:fs/promises";
+import path from "node:path";
+
+const driverUrl = process.env.OVREL_E2E_DRIVER_URL ?? "http://127.0.0.1:4444";
+const app = process.env.OVREL_E2E_APP;
+export const outputDir = process.env.OVREL_E2E_OUT ?? "build/e2e";
+
+async function request(method, route, body) {
+  const response = await fetch(driverUrl + route, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let data;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    throw new Error(`WebDriver ${method} ${route}: unreadable answer (${response.status}): ${text.slice(0, 200)}`);
+  }
+  if (!response.ok) {
+    const error = data.value ?? {};
+    throw new Error(`WebDriver ${method} ${route}: ${error.error ?? response.status}: ${error.message ?? text.slice(0, 200)}`);
+  }
+  return data.value;
+}
+
+export class Session {
+  constructor(id) {
+    this.id = id;
+  }
+
+  static async start() {
+    if (!app) throw new Error("OVREL_E2E_APP names no application binary");
+    const value = await request("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args: [] } } },
+    });
+    const session = new Session(value.sessionId);
+    await request("POST", `/session/${session.id}/timeouts`, { script: 8000, pageLoad: 20000, implicit: 0 });
+    return session;
+  }
+
+  route(suffix) {
+    return `/session/${this.id}${suffix}`;
+  }
+
+  async end() {
+    await request("DELETE", this.route(""));
+  }
+
+  title() {
+    return request("GET", this.route("/title"));
+  }
+
+  url() {
+    return request("GET", this.route("/url"));
+  }
+
+  execute(script, ...args) {
+    return request("POST", this.route("/execute/sync"), { script, args });
+  }
+
+  executeAsync(script, ...args) {
+    return request("POST", this.route("/execute/async"), { script, args });
+  }
+
+  windowRect() {
+    return request("GET", this.route("/window/rect"));
+  }
+
+  setWindowRect(rect) {
+    return request("POST", this.route("/window/rect"), rect);
+  }
+
+  async screenshot(name) {
+    const base64 = await request("GET", this.route("/screenshot"));
+    await mkdir(outputDir, { recursive: true });
+    const file = path.join(outputDir, name);
+    await writeFile(file, Buffer.from(base64, "base64"));
+    return file;
+  }
+
+  async waitFor(description, predicateScript, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      if (await this.execute(predicateScript)) return;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${description}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
+  // The page's bridge receiver, wrapped once so the tests see their own
+  // answers and every event; everything else still reaches the page.
+  async hookBridge() {
+    await this.waitFor("the page's bridge", "return !!(window.__ovrelBridge && window.__ovrelBridge.receive)");
+    await this.execute(`
+      const bridge = window.__ovrelBridge;
+      if (bridge.__e2e) return;
+      const original = bridge.receive;
+      const state = { pending: new Map(), events: [], nextId: 2 ** 40 };
+      bridge.receive = function (text) {
+        let message;
+        try { message = JSON.parse(text); } catch { return original.call(this, text); }
+        if (typeof message.id === "number" && state.pending.has(message.id)) {
+          const done = state.pending.get(message.id);
+          state.pending.delete(message.id);
+          done(message);
+          return;
+        }
+        if (typeof message.event === "string") state.events.push(message);
+        return original.call(this, text);
+      };
+      bridge.__e2e = state;
+    `);
+  }
+
+  // One call through the bridge; resolves with the whole answer message
+  // ({id, ok, value} or {id, ok, error}).
+  async invoke(name, args = {}) {
+    await this.hookBridge();
+    return this.executeAsync(
+      `
+      const [name, args, done] = arguments;
+      const state = window.__ovrelBridge.__e2e;
+      const id = state.nextId++;
+      state.pending.set(id, done);
+      window.webkit.messageHandlers.ovrel.postMessage(JSON.stringify({ id, name, args }));
+    `,
+      name,
+      args,
+    );
+  }
+
+  // Posts a raw text to the shell and waits for an answer with the given id.
+  async postRaw(text, id, timeoutMs = 3000) {
+    await this.hookBridge();
+    return this.executeAsync(
+      `
+      const [text, id, timeoutMs, done] = arguments;
+      const state = window.__ovrelBridge.__e2e;
+      if (id !== null) state.pending.set(id, done);
+      window.webkit.messageHandlers.ovrel.postMessage(text);
+      setTimeout(() => { state.pending.delete(id); done(null); }, timeoutMs);
+    `,
+      text,
+      id,
+      timeoutMs,
+    );
+  }
+
+  events() {
+    return this.execute("return window.__ovrelBridge.__e2e ? window.__ovrelBridge.__e2e.events : []");
+  }
+}
