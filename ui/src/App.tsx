@@ -1,4 +1,5 @@
-// Placeholder root until the application shell mounts here.
+import { AppShell } from "./app-shell/AppShell";
+
 export function App() {
-  return <div className="h-screen bg-background text-foreground">Ovrel</div>;
+  return <AppShell />;
 }

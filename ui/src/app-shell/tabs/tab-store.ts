@@ -165,7 +165,8 @@ export function createTabStore(options: TabStoreOptions = {}) {
           title: `${alertName} - Triggered`,
           icon: "MailOpen",
           type: "triggeredAlerts",
-          metadata: { alertId },
+          // The name rides along so the view keeps the one it was opened with when the tab is renamed.
+          metadata: { alertId, alertName },
         }),
       openQueryFile: (clusterId, fileId, fileName) =>
         open({ clusterId, nodeId: `queryFile:${clusterId}:${fileId}`, title: fileName, icon: "FileCode", type: "queryEditor", metadata: { fileId } }),

@@ -1,0 +1,24 @@
+import { useState } from "react";
+import { AtomProvider } from "@/state/atoms";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { MainLayout } from "./MainLayout";
+import { SettingsDialog } from "./SettingsDialog";
+import { TitleBar } from "./TitleBar";
+import { useApplyTheme } from "./use-apply-theme";
+
+/** The root view: the title bar stays outside the boundary, so a failing view never takes the window's controls. */
+export function AppShell() {
+  useApplyTheme();
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  return (
+    <AtomProvider>
+      <div className="flex h-screen flex-col overflow-hidden border-4 border-border bg-background text-foreground">
+        <TitleBar onOpenSettings={() => setSettingsOpen(true)} />
+        <ErrorBoundary>
+          <MainLayout />
+        </ErrorBoundary>
+        <SettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} />
+      </div>
+    </AtomProvider>
+  );
+}

@@ -1,0 +1,51 @@
+import type { ComponentType } from "react";
+
+// The views behind the tab types. Each later view replaces its placeholder here.
+
+interface ClusterView {
+  readonly clusterId: string;
+  /** The tab's cluster counts as connected ("connected" or "reconnecting"). */
+  readonly isConnected: boolean;
+}
+
+export interface TabViews {
+  TopicDetail: ComponentType<ClusterView & { topicName: string }>;
+  TopicBrowser: ComponentType<ClusterView & { tabId: string; topicName: string }>;
+  ConsumerGroupDetail: ComponentType<ClusterView & { groupId: string }>;
+  BrokerDetail: ComponentType<ClusterView & { brokerId: number }>;
+  ClusterDashboard: ComponentType<ClusterView & { clusterName: string }>;
+  TopicManagement: ComponentType<ClusterView>;
+  AlertsView: ComponentType<ClusterView & { showBuilder: boolean }>;
+  TriggeredAlertsView: ComponentType<ClusterView & { alertId: string; alertName: string }>;
+  QueryEditor: ComponentType<ClusterView & { fileId: string }>;
+  QueryFilesOverview: ComponentType<ClusterView>;
+  ConsumerResultsView: ComponentType<ClusterView & { consumerId: string; topic: string }>;
+}
+
+function placeholder<P extends ClusterView>(name: string, describe: (props: P) => string = () => ""): ComponentType<P> {
+  function Placeholder(props: P) {
+    const detail = describe(props);
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-1 text-muted-foreground">
+        <p className="text-sm font-medium">{name}</p>
+        {detail && <p className="text-sm">{detail}</p>}
+      </div>
+    );
+  }
+  Placeholder.displayName = `${name}Placeholder`;
+  return Placeholder;
+}
+
+export const tabViews: TabViews = {
+  TopicDetail: placeholder("Topic", (p) => p.topicName),
+  TopicBrowser: placeholder("Topic browser", (p) => p.topicName),
+  ConsumerGroupDetail: placeholder("Consumer group", (p) => p.groupId),
+  BrokerDetail: placeholder("Broker", (p) => `Broker ${p.brokerId}`),
+  ClusterDashboard: placeholder("Dashboard", (p) => p.clusterName),
+  TopicManagement: placeholder("Topic management"),
+  AlertsView: placeholder("Alerts"),
+  TriggeredAlertsView: placeholder("Triggered alerts", (p) => p.alertName),
+  QueryEditor: placeholder("Query editor"),
+  QueryFilesOverview: placeholder("Query files"),
+  ConsumerResultsView: placeholder("Consumer results", (p) => p.topic),
+};
