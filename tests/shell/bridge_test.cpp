@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge.h"
+#include "shell/bridge_protocol.h"
+#include "shell/page_channel.h"
+
+using namespace ovrel;
+using namespace ovrel::shell;
+using Json = nlohmann::json;
+
+// ---- Reading the page's messages --------------------------------------------
+
+TEST(bridge_request, is_read_from_id_name_and_args)
+{
+    auto request = parse_request(R"({"id": 7, "name": "kafka_list_topics", "args": {"clusterId": "c1"}})");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request.value().id, 7u);
+    EXPECT_EQ(request.value().name, "kafka_list_topics");
+    EXPECT_EQ(request.value().args, Json({ { "clusterId", "c1" } }));
+}
+
+TEST(bridge_request, without_args_or_with_null_args_has_an_empty_argument_object)
+{
+    for (auto text : { R"({"id": 1, "name": "window_close"})", R"({"id": 1, "name": "window_close", "args": null})" }) {
+        auto request = parse_request(text);
+        ASSERT_TRUE(request.has_value()) << text;
+        EXPECT_EQ(request.value().args, Json::object()) << text;
+    }
+}
+
+TEST(bridge_request, accepts_ids_as_javascript_numbers_up_to_two_to_the_fifty_three)
+{
+    EXPECT_EQ(parse_request(R"({"id": 0, "name": "x"})").value().id, 0u);
+    EXPECT_EQ(parse_request(R"({"id": 3.0, "name": "x"})").value().id, 3u);
+    EXPECT_EQ(parse_request(R"({"id": 9007199254740992, "name": "x"})").value().id, 9007199254740992u);
+}
+
+TEST(bridge_request, that_is_malformed_is_answered_when_it_has_an_id_and_dropped_when_not)
+{
+    struct Case {
+        char const* text;
+        bool answerable;
+    };
+    Case const cases[] = {
+        { "", false },
+        { "not json", false },
+        { "[1, 2]", false },
+        { "\"a string\"", false },
+        { R"({"name": "kafka_list_clusters"})", false },
+        { R"({"id": -1, "name": "kafka_list_clusters"})", false },
+        { R"({"id": 1.5, "name": "kafka_list_clusters"})", false },
+        { R"({"id": "1", "name": "kafka_list_clusters"})", false },
+        { R"({"id": 1})", true },
+        { R"({"id": 1, "name": ""})", true },
+        { R"({"id": 1, "name": 42})", true },
+        { R"({"id": 1, "name": "kafka_list_clusters", "args": [1]})", true },
+        { R"({"id": 1, "name": "kafka_list_clusters", "args": "clusterId"})", true },
+    };
+    for (auto const& c : cases) {
+        auto request = parse_request(c.text);
+        ASSERT_FALSE(request.has_value()) << c.text;
+        EXPECT_EQ(request.error().id.has_value(), c.answerable) << c.text;
+        EXPECT_FALSE(request.error().text.empty()) << c.text;
+    }
+}
+
+TEST(bridge_request, is_routed_by_its_name)
+{
+    EXPECT_EQ(route_of("kafka_list_clusters"), RequestRoute::Backend);
+    EXPECT_EQ(route_of("kafka_"), RequestRoute::Backend);
+    EXPECT_EQ(route_of("Kafka_connect"), RequestRoute::Shell);
+    EXPECT_EQ(route_of("store_credential"), RequestRoute::Credential);
+    EXPECT_EQ(route_of("get_credential"), RequestRoute::Credential);
+    EXPECT_EQ(route_of("delete_credential"), RequestRoute::Credential);
+    EXPECT_EQ(route_of("list_credentials"), RequestRoute::Shell);
+    EXPECT_EQ(route_of("window_close"), RequestRoute::Shell);
+}
+
+// ---- Writing the shell's messages -------------------------------------------
+
+TEST(bridge_message, carries_answers_and_events_as_json_the_page_can_parse)
+{
+    EXPECT_EQ(Json::parse(resolved_message(3, R"({"clusters":[]})")), Json::parse(R"({"id":3,"ok":true,"value":{"clusters":[]}})"));
+    EXPECT_EQ(Json::parse(resolved_message(3, "")), Json::parse(R"({"id":3,"ok":true,"value":null})"));
+    EXPECT_EQ(Json::parse(rejected_message(4, R"({"code":"NOT_FOUND","message":"m"})")),
+        Json::parse(R"({"id":4,"ok":false,"error":{"code":"NOT_FOUND","message":"m"}})"));
+    EXPECT_EQ(Json::parse(rejected_text_message(5, "command \"x\" </script> not found")),
+        Json({ { "id", 5 }, { "ok", false }, { "error", "command \"x\" </script> not found" } }));
+    EXPECT_EQ(Json::parse(event_message("kafka-backend-log", R"({"level":"info"})")),
+        Json::parse(R"({"event":"kafka-backend-log","payload":{"level":"info"}})"));
+}
+
+// ---- The channel to the page ------------------------------------------------
+
+namespace {
+
+// Runs the default main context until the deliverer has seen `count` messages.
+class Collector {
+public:
+    explicit Collector(std::shared_ptr<PageChannel> channel)
+        : m_channel(std::move(channel))
+    {
+        m_channel->set_deliverer([this](std::vector<std::string> batch) {
+            for (auto& message : batch)
+                m_messages.push_back(std::move(message));
+        });
+    }
+    ~Collector() { m_channel->clear_deliverer(); }
+
+    std::vector<Json> wait_for(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_messages.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::vector<Json> parsed;
+        for (auto const& message : m_messages)
+            parsed.push_back(Json::parse(message));
+        return parsed;
+    }
+
+    // Lets queued work run, then tells how many messages arrived.
+    std::size_t settle()
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return m_messages.size();
+    }
+
+private:
+    std::shared_ptr<PageChannel> m_channel;
+    std::vector<std::string> m_messages;
+};
+
+}
+
+TEST(page_channel, delivers_everything_in_the_order_it_was_posted_from_many_threads)
+{
+    auto channel = PageChannel::create();
+    Collector collector(channel);
+    constexpr int threads = 4, per_thread = 250;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                channel->post(resolved_message(static_cast<std::uint64_t>(t * per_thread + i), "null"));
+        });
+    }
+    for (auto& poster : posters)
+        poster.join();
+    auto messages = collector.wait_for(threads * per_thread);
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(threads * per_thread));
+    // Each thread's own messages keep their order.
+    std::vector<int> last(threads, -1);
+    for (auto const& message : messages) {
+        int id = message["id"].get<int>();
+        int thread = id / per_thread;
+        EXPECT_GT(id, last[thread]);
+        last[thread] = id;
+    }
+}
+
+TEST(page_channel, delivers_an_answer_before_an_event_posted_after_it)
+{
+    auto channel = PageChannel::create();
+    Collector collector(channel);
+    PageEventSink sink(channel);
+    channel->post(resolved_message(1, R"({"topics":[]})"));
+    sink.send_event("kafka-backend-log", R"({"level":"info"})");
+    channel->post(resolved_message(2, "null"));
+    auto messages = collector.wait_for(3);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0]["id"], 1);
+    EXPECT_EQ(messages[1]["event"], "kafka-backend-log");
+    EXPECT_EQ(messages[2]["id"], 2);
+}
+
+TEST(page_channel, keeps_messages_until_a_page_can_take_them)
+{
+    auto channel = PageChannel::create();
+    channel->post(resolved_message(1, "null"));
+    for (int i = 0; i < 10; ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(channel->queued(), 1u);
+    Collector collector(channel);
+    EXPECT_EQ(collector.wait_for(1).size(), 1u);
+    EXPECT_EQ(channel->queued(), 0u);
+}
+
+// ---- Routing ----------------------------------------------------------------
+
+namespace {
+
+class RecordingHandler final : public CommandHandler {
+public:
+    void run(BridgeRequest const& request, Reply reply) override
+    {
+        names.push_back(request.name);
+        reply(resolve_with(R"("handled")"));
+    }
+    std::vector<std::string> names;
+};
+
+class bridge_routing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto made = CapabilityGrants::create({ Capability { "test", { "main" }, { "ovrel://localhost" }, { "dialog_save", "window_close" } } });
+        ASSERT_TRUE(made.has_value());
+        grants.emplace(std::move(made.value()));
+        backend = Backend::create(std::make_shared<PageEventSink>(channel));
+        bridge.emplace(*grants, "main", *backend, credentials, shell_commands, channel);
+    }
+
+    void TearDown() override
+    {
+        if (backend)
+            backend->wait_idle();
+    }
+
+    Json call(std::string const& text, std::string_view origin = "ovrel://localhost")
+    {
+        bridge->receive(text, origin);
+        auto messages = collector.wait_for(++expected);
+        EXPECT_EQ(messages.size(), expected) << text;
+        return messages.empty() ? Json() : messages.back();
+    }
+
+    std::shared_ptr<PageChannel> channel = PageChannel::create();
+    Collector collector { channel };
+    std::size_t expected = 0;
+    std::optional<CapabilityGrants> grants;
+    std::unique_ptr<Backend> backend;
+    RecordingHandler credentials;
+    RecordingHandler shell_commands;
+    std::optional<Bridge> bridge;
+};
+
+}
+
+TEST_F(bridge_routing, rejects_a_kafka_name_outside_the_command_table_with_the_plain_not_found_text)
+{
+    for (std::string name : { "kafka_list_topic", "kafka_connects", "kafka_" }) {
+        auto answer = call(Json({ { "id", 10 }, { "name", name }, { "args", Json::object() } }).dump());
+        EXPECT_EQ(answer, Json({ { "id", 10 }, { "ok", false }, { "error", command_not_found_text(name) } }));
+    }
+}
+
+TEST_F(bridge_routing, hands_kafka_commands_to_the_backend_and_posts_its_answer)
+{
+    auto answer = call(R"({"id": 11, "name": "kafka_connect", "args": {}})");
+    EXPECT_EQ(answer["id"], 11);
+    EXPECT_EQ(answer["ok"], false);
+    ASSERT_TRUE(answer["error"].is_string());
+    EXPECT_NE(answer["error"].get<std::string>().find("clusterId"), std::string::npos);
+    EXPECT_NE(answer["error"].get<std::string>().find("kafka_connect"), std::string::npos);
+    EXPECT_TRUE(shell_commands.names.empty());
+}
+
+TEST_F(bridge_routing, runs_granted_shell_commands_and_refuses_the_others)
+{
+    EXPECT_EQ(call(R"({"id": 12, "name": "dialog_save", "args": {}})"), Json::parse(R"({"id":12,"ok":true,"value":"handled"})"));
+    EXPECT_EQ(call(R"({"id": 13, "name": "window_minimize"})"),
+        Json({ { "id", 13 }, { "ok", false }, { "error", "command window_minimize not allowed" } }));
+    EXPECT_EQ(call(R"({"id": 14, "name": "window_set_title"})"),
+        Json({ { "id", 14 }, { "ok", false }, { "error", command_not_found_text("window_set_title") } }));
+    EXPECT_EQ(call(R"({"id": 15, "name": "Kafka_connect"})"),
+        Json({ { "id", 15 }, { "ok", false }, { "error", command_not_found_text("Kafka_connect") } }));
+    EXPECT_EQ(shell_commands.names, std::vector<std::string> { "dialog_save" });
+}
+
+TEST_F(bridge_routing, hands_the_credential_commands_to_the_credential_store_without_grants)
+{
+    for (std::string name : { "store_credential", "get_credential", "delete_credential" })
+        EXPECT_EQ(call(Json({ { "id", 20 }, { "name", name } }).dump())["ok"], true) << name;
+    EXPECT_EQ(credentials.names, (std::vector<std::string> { "store_credential", "get_credential", "delete_credential" }));
+    EXPECT_TRUE(shell_commands.names.empty());
+}
+
+TEST_F(bridge_routing, answers_a_malformed_call_with_a_rejection_that_names_the_problem)
+{
+    auto answer = call(R"({"id": 30, "name": "kafka_list_clusters", "args": [1]})");
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], "arguments of kafka_list_clusters must be an object");
+    EXPECT_EQ(call(R"({"id": 31})")["error"], "bridge message has no command name");
+}
+
+TEST_F(bridge_routing, answers_nothing_to_messages_without_an_id_or_from_another_origin)
+{
+    bridge->receive("not json", "ovrel://localhost");
+    bridge->receive(R"({"name": "window_close"})", "ovrel://localhost");
+    bridge->receive(R"({"id": 40, "name": "dialog_save"})", "https://example.com");
+    bridge->receive(R"({"id": 41, "name": "get_credential"})", "");
+    bridge->receive(R"({"id": 42, "name": "kafka_list_clusters"})", "ovrel://localhost:1");
+    EXPECT_EQ(collector.settle(), 0u);
+    EXPECT_TRUE(shell_commands.names.empty());
+    EXPECT_TRUE(credentials.names.empty());
+}
