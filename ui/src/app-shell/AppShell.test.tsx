@@ -8,13 +8,17 @@ import { tabStore } from "./tabs/tab-store";
 import { tabViews } from "./tab-views";
 import { THEME_KEY, themeStore } from "./theme";
 
+let platform: FakePlatform;
 let restore: () => void;
 
 beforeEach(() => {
   localStorage.clear();
-  const platform = new FakePlatform().reply("kafka_list_clusters", () => ({ clusters: [] }));
+  platform = new FakePlatform().reply("kafka_list_clusters", () => ({ clusters: [] }));
   restore = platform.install();
 });
+
+const openTopic = (topic: string) =>
+  act(() => tabStore.getState().openTab({ id: `topic:prod:${topic}`, type: "topic", name: topic, metadata: { clusterId: "prod" } }));
 
 afterEach(() => {
   restore();
@@ -22,21 +26,35 @@ afterEach(() => {
 });
 
 describe("the application shell", () => {
-  it("keeps the title bar when a view fails while drawing", () => {
+  it("keeps the title bar, the tab bar and the live events when a view fails while drawing", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    const healthy = tabViews.TopicDetail;
-    tabViews.TopicDetail = () => {
-      throw new Error("view failed");
+    const Healthy = tabViews.TopicDetail;
+    tabViews.TopicDetail = (props) => {
+      if (props.topicName === "broken") throw new Error("view failed");
+      return <Healthy {...props} />;
     };
     try {
       render(<AppShell />);
-      act(() => tabStore.getState().openTab({ id: "topic:prod:orders", type: "topic", name: "orders", metadata: { clusterId: "prod" } }));
+      openTopic("orders");
+      openTopic("broken");
       expect(screen.getByText("Something went wrong")).toBeTruthy();
-      expect(screen.getByRole("button", { name: "Close" })).toBeTruthy();
+      expect(screen.getByText("view failed")).toBeTruthy();
       expect(screen.getByRole("button", { name: "Settings" })).toBeTruthy();
+      expect(platform.listenerCount("kafka-messages-batch")).toBe(1);
+      // The failing tab can still be left, and closed.
+      await userEvent.click(screen.getByRole("button", { name: "Close broken" }));
+      expect(screen.queryByText("Something went wrong")).toBeNull();
+      expect(screen.getByText("Topic")).toBeTruthy();
     } finally {
-      tabViews.TopicDetail = healthy;
+      tabViews.TopicDetail = Healthy;
     }
+  });
+
+  it("listens to the backend's events for as long as it is mounted", () => {
+    const { unmount } = render(<AppShell />);
+    expect(["kafka-messages-batch", "kafka-consumer-buffer-full", "kafka-backend-log"].map((e) => platform.listenerCount(e))).toEqual([1, 1, 1]);
+    unmount();
+    expect(platform.listenerCount("kafka-messages-batch")).toBe(0);
   });
 
   it("stores a theme chosen in the settings dialog at once and sets the root's dark class from it", async () => {

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useBackendEvents } from "@/events/use-backend-events";
 import { AtomProvider } from "@/state/atoms";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainLayout } from "./MainLayout";
@@ -6,9 +7,13 @@ import { SettingsDialog } from "./SettingsDialog";
 import { TitleBar } from "./TitleBar";
 import { useApplyTheme } from "./use-apply-theme";
 
-/** The root view: the title bar stays outside the boundary, so a failing view never takes the window's controls. */
+/**
+ * The root view: the title bar stays outside the boundary, so a failing view never takes the window's
+ * controls, and so does the live-event intake, so a failing view never stops live data or alerts.
+ */
 export function AppShell() {
   useApplyTheme();
+  useBackendEvents();
   const [settingsOpen, setSettingsOpen] = useState(false);
   return (
     <AtomProvider>

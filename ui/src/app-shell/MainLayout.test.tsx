@@ -38,14 +38,6 @@ describe("the main layout", () => {
     expect(screen.getByText("No Clusters Configured")).toBeTruthy();
   });
 
-  it("listens to the backend's events while mounted", () => {
-    platform.reply("kafka_list_clusters", () => ({ clusters: [] }));
-    const { unmount } = render(<MainLayout />);
-    expect(platform.listenerCount("kafka-messages-batch")).toBe(1);
-    unmount();
-    expect(platform.listenerCount("kafka-messages-batch")).toBe(0);
-  });
-
   it("asks before closing a tab with an active consumer, and closes it only when confirmed", async () => {
     platform.reply("kafka_list_clusters", () => ({ clusters: [] }));
     render(<MainLayout />);

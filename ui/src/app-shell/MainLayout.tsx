@@ -1,18 +1,18 @@
 import { useEffect, useState } from "react";
 import { ActivityLogPanel } from "@/activity-log/ActivityLogPanel";
 import { APP_TOOL_ID, appActivityLog } from "@/activity-log/app-log";
-import { useBackendEvents } from "@/events/use-backend-events";
 import type { Tab } from "./tabs/tab";
-import { tabStore } from "./tabs/tab-store";
+import { tabStore, useTabStore } from "./tabs/tab-store";
 import { TabBar } from "./tabs/TabBar";
 import { CloseTabConfirm } from "./CloseTabConfirm";
+import { ErrorBoundary } from "./ErrorBoundary";
 import { loadClusters } from "./load-clusters";
 import { NavigatorPlaceholder } from "./NavigatorPlaceholder";
 import { TabContent } from "./TabContent";
 
-/** Navigator on the left; tab bar, active view and activity log on the right. Mounted once for the page's life. */
+/** Navigator on the left; tab bar, active view and activity log on the right. */
 export function MainLayout() {
-  useBackendEvents();
+  const activeTabId = useTabStore((state) => state.activeTabId);
   const [closing, setClosing] = useState<Tab | null>(null);
 
   useEffect(() => {
@@ -29,8 +29,11 @@ export function MainLayout() {
       <NavigatorPlaceholder />
       <div className="flex min-w-0 flex-1 flex-col">
         <TabBar onRequestClose={requestClose} />
-        <main className="min-h-0 flex-1 overflow-auto">
-          <TabContent />
+        <main className="flex min-h-0 flex-1 flex-col overflow-auto">
+          {/* A failing view keeps the tab bar, so its tab can still be closed; another tab starts afresh. */}
+          <ErrorBoundary key={activeTabId ?? "none"}>
+            <TabContent />
+          </ErrorBoundary>
         </main>
         <ActivityLogPanel toolId={APP_TOOL_ID} store={appActivityLog} />
       </div>
