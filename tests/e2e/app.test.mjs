@@ -172,6 +172,37 @@ describe("the command bridge", () => {
   });
 });
 
+describe("the title bar's window commands", () => {
+  test("answer minimize, toggle maximize and start dragging with null", async () => {
+    const session = await Session.start();
+    try {
+      for (const name of ["window_toggle_maximize", "window_toggle_maximize", "window_start_dragging", "window_minimize"]) {
+        const answer = await session.invoke(name);
+        assert.deepEqual({ ok: answer.ok, value: answer.value }, { ok: true, value: null }, name);
+      }
+    } finally {
+      await session.end();
+    }
+  });
+
+  test("end the application when the page's Close button is clicked", async () => {
+    const session = await Session.start();
+    let gone = false;
+    try {
+      await session.waitFor("the title bar", "return !!document.querySelector('button[aria-label=\"Close\"]')");
+      // The window may already be gone when the driver reports the click.
+      await session.click('button[aria-label="Close"]').catch((error) => {
+        if (!String(error.message).includes("no such window")) throw error;
+      });
+      const deadline = Date.now() + 10000;
+      while (!(gone = await session.isGone()) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+      assert.ok(gone, "the window is still there");
+    } finally {
+      await session.end().catch(() => {});
+    }
+  });
+});
+
 describe("local storage", () => {
   test("survives a restart of the application", async () => {
     const value = randomUUID();

@@ -67,6 +67,22 @@ export class Session {
     return request("POST", this.route("/execute/async"), { script, args });
   }
 
+  async click(cssSelector) {
+    const element = await request("POST", this.route("/element"), { using: "css selector", value: cssSelector });
+    const id = Object.values(element)[0];
+    await request("POST", this.route(`/element/${id}/click`), {});
+  }
+
+  // True once the driver can no longer reach the application's window.
+  async isGone() {
+    try {
+      await request("GET", this.route("/title"));
+      return false;
+    } catch {
+      return true;
+    }
+  }
+
   windowRect() {
     return request("GET", this.route("/window/rect"));
   }
