@@ -1,5 +1,18 @@
 import { describe, expect, it } from "vitest";
-import { isConnected, withConnectionStatus, type ConnectionState, type ConnectionStatus } from "./cluster-store";
+import {
+  clusterStore,
+  isClusterReadOnly,
+  isConnected,
+  removeCluster,
+  resetClusterStore,
+  setClusters,
+  updateCluster,
+  updateClusterConnectionStatus,
+  withConnectionStatus,
+  type ConnectionState,
+  type ConnectionStatus,
+} from "./cluster-store";
+import { aCluster, aSaslCluster } from "./test-backend";
 
 const now = new Date("2026-03-01T12:00:00.000Z");
 
@@ -35,5 +48,40 @@ describe("a cluster's connection", () => {
       status: "connected",
       connectedAt: "2026-03-01T12:00:00.000Z",
     });
+  });
+});
+
+describe("the cluster list", () => {
+  it("keeps a learned credential mark when the backend's list replaces the records", () => {
+    resetClusterStore();
+    setClusters([aSaslCluster("prod")]);
+    updateCluster("prod", { hasStoredCredential: true });
+    setClusters([aSaslCluster("prod", { name: "Production" })]);
+    expect(clusterStore.getState().clusters).toEqual([aSaslCluster("prod", { name: "Production", hasStoredCredential: true })]);
+  });
+
+  it("puts the mark on a new cluster whose password was stored before the list was reloaded", () => {
+    resetClusterStore();
+    updateCluster("new", { hasStoredCredential: true });
+    setClusters([aSaslCluster("new"), aSaslCluster("other")]);
+    expect(clusterStore.getState().clusters.map((cluster) => cluster.hasStoredCredential)).toEqual([true, undefined]);
+  });
+
+  it("drops a removed cluster's record, connection state and mark", () => {
+    resetClusterStore();
+    setClusters([aSaslCluster("prod"), aCluster("dev")]);
+    updateCluster("prod", { hasStoredCredential: true });
+    updateClusterConnectionStatus("prod", "connected");
+    removeCluster("prod");
+    expect(clusterStore.getState().clusters.map((cluster) => cluster.id)).toEqual(["dev"]);
+    expect(clusterStore.getState().connectionStates.has("prod")).toBe(false);
+    setClusters([aSaslCluster("prod")]);
+    expect(clusterStore.getState().clusters[0]?.hasStoredCredential).toBeUndefined();
+  });
+
+  it("tells a read-only cluster only when its record exists and says so", () => {
+    resetClusterStore();
+    setClusters([aCluster("locked", { readOnly: true }), aCluster("open")]);
+    expect(["locked", "open", "gone"].map(isClusterReadOnly)).toEqual([true, false, false]);
   });
 });
