@@ -19,12 +19,14 @@ done
 # Everything the application and the keyring write goes to a throw-away home.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ovrel-e2e.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{home,config,data,cache,runtime}
+mkdir -p "$scratch"/{home/Downloads,config,data,cache,runtime}
+printf 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n' > "$scratch/config/user-dirs.dirs"
 chmod 700 "$scratch/runtime"
 mkdir -p "$build_dir/e2e"
 
 export OVREL_E2E_APP="$app"
 export OVREL_E2E_OUT="$build_dir/e2e"
+export OVREL_E2E_DOWNLOADS="$scratch/home/Downloads"
 export OVREL_E2E_KEYRING_PASSWORD="${OVREL_E2E_KEYRING_PASSWORD:-$(head -c 18 /dev/urandom | base64)}"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"

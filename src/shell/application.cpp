@@ -188,6 +188,18 @@ GObjectPtr<WebKitWebContext> create_web_context(Application::State* state)
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+    // The alerts notify only where permission is already granted; the
+    // application's own page has it, no other origin does.
+    g_signal_connect(web_context.get(), "initialize-notification-permissions", G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+        std::string page = std::string(app_origin) + "/";
+        WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(page.c_str());
+        GList* allowed = g_list_append(nullptr, origin);
+        webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+        g_list_free(allowed);
+        webkit_security_origin_unref(origin);
+    }),
+        nullptr);
+
     if (state->automated) {
         webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
         g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started), state);

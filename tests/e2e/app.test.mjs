@@ -4,10 +4,13 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
 
 import { Session } from "./webdriver.mjs";
 
 const pageUrl = "ovrel://localhost/index.html";
+const downloadDir = process.env.OVREL_E2E_DOWNLOADS;
 
 describe("the application window", () => {
   let session;
@@ -57,6 +60,13 @@ describe("the application window", () => {
     assert.equal(result.escape, "failed");
   });
 
+  test("gives its page a secure context with notifications already permitted", async () => {
+    const result = await session.execute(
+      "return { secure: window.isSecureContext, uuid: typeof crypto.randomUUID, notifications: Notification.permission }",
+    );
+    assert.deepEqual(result, { secure: true, uuid: "function", notifications: "granted" });
+  });
+
   test("refuses inline scripts and requests to other origins", async () => {
     const result = await session.executeAsync(`
       const done = arguments[0];
@@ -68,6 +78,26 @@ describe("the application window", () => {
         .then((remote) => done({ inline: window.__inlineRan, remote }));
     `);
     assert.deepEqual(result, { inline: false, remote: "refused" });
+  });
+
+  test("saves a text the page downloads through an object URL and keeps the page", async () => {
+    const name = `activity-${randomUUID()}.log`;
+    await session.execute(
+      `const a = document.createElement("a");
+       a.href = URL.createObjectURL(new Blob(["first line\\n"], { type: "text/plain" }));
+       a.download = arguments[0];
+       document.body.appendChild(a);
+       a.click();
+       a.remove();
+       return null;`,
+      name,
+    );
+    const file = path.join(downloadDir, name);
+    const deadline = Date.now() + 5000;
+    while (!existsSync(file) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.ok(existsSync(file), `${file} was not written`);
+    assert.equal(readFileSync(file, "utf8"), "first line\n");
+    assert.equal(await session.url(), pageUrl);
   });
 
   test("stays on its page when the page tries to navigate away", async () => {
@@ -190,10 +220,9 @@ describe("the title bar's window commands", () => {
     let gone = false;
     try {
       await session.waitFor("the title bar", "return !!document.querySelector('button[aria-label=\"Close\"]')");
-      // The window may already be gone when the driver reports the click.
-      await session.click('button[aria-label="Close"]').catch((error) => {
-        if (!String(error.message).includes("no such window")) throw error;
-      });
+      // The window may be gone before the driver reports the click, which
+      // then fails; whether the window went is checked below.
+      await session.click('button[aria-label="Close"]').catch(() => {});
       const deadline = Date.now() + 10000;
       while (!(gone = await session.isGone()) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
       assert.ok(gone, "the window is still there");
