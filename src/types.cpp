@@ -1,8 +1,14 @@
 #include "types.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <span>
+
+#include <glib.h>
 
 namespace ovrel {
 
@@ -263,6 +269,261 @@ ReadResult<PublishMessageRequest> JsonRead<PublishMessageRequest>::read(Json con
     return request;
 }
 
+// ---- Store documents, identifiers and times -----------------------------------
+
+namespace {
+
+// Hands the text to the JSON reader one byte at a time and remembers how far
+// it has read, which is the only way to learn where a reader event happened.
+class CountingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = char const*;
+    using reference = char const&;
+
+    CountingIterator(char const* current, std::size_t* consumed, char const* begin)
+        : m_current(current)
+        , m_consumed(consumed)
+        , m_begin(begin)
+    {
+    }
+
+    reference operator*() const { return *m_current; }
+    CountingIterator& operator++()
+    {
+        ++m_current;
+        *m_consumed = static_cast<std::size_t>(m_current - m_begin);
+        return *this;
+    }
+    CountingIterator operator++(int)
+    {
+        auto before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(CountingIterator const& other) const { return m_current == other.m_current; }
+
+private:
+    char const* m_current;
+    std::size_t* m_consumed;
+    char const* m_begin;
+};
+
+// The reader's own exception text starts with a bracketed id that says
+// nothing to a person mending the file.
+std::string without_exception_id(std::string text)
+{
+    if (text.starts_with("[json.exception.")) {
+        auto end = text.find("] ");
+        if (end != std::string::npos)
+            text.erase(0, end + 2);
+    }
+    return text;
+}
+
+}
+
+std::string json_pointer_step(std::string_view key)
+{
+    std::string step = "/";
+    for (char c : key) {
+        if (c == '~')
+            step += "~0";
+        else if (c == '/')
+            step += "~1";
+        else
+            step += c;
+    }
+    return step;
+}
+
+// Builds the document from the reader's events, refusing a key that its
+// object already holds.
+class JsonDocumentBuilder {
+public:
+    JsonDocumentBuilder(std::string_view text, std::size_t const& consumed, JsonDocument& document)
+        : m_text(text)
+        , m_consumed(consumed)
+        , m_document(document)
+    {
+    }
+
+    bool null() { return add_scalar(Json(nullptr)); }
+    bool boolean(bool value) { return add_scalar(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return add_scalar(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add_scalar(Json(value)); }
+    bool number_float(Json::number_float_t value, Json::string_t const&) { return add_scalar(Json(value)); }
+    bool string(Json::string_t& value) { return add_scalar(Json(std::move(value))); }
+    bool binary(Json::binary_t&) { return false; }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Json::string_t& key)
+    {
+        auto& open_container = m_open.back();
+        if (open_container.value->contains(key)) {
+            m_error = "duplicate key `" + key + "` at " + position_text(here());
+            return false;
+        }
+        m_pending_key = std::move(key);
+        return true;
+    }
+
+    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const& error)
+    {
+        m_error = without_exception_id(error.what());
+        return false;
+    }
+
+    std::optional<std::string> const& error() const { return m_error; }
+
+    static std::string position_text(TextPosition position)
+    {
+        return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
+    }
+
+private:
+    struct OpenContainer {
+        Json* value;
+        std::string pointer;
+        std::size_t next_index { 0 };
+    };
+
+    // Line and column of the reader's position; the reader only moves forward,
+    // so the line count carries on from the last call.
+    TextPosition here()
+    {
+        auto end = std::min(m_consumed, m_text.size());
+        for (; m_counted < end; ++m_counted) {
+            if (m_text[m_counted] == '\n') {
+                ++m_position.line;
+                m_line_start = m_counted + 1;
+            }
+        }
+        m_position.column = end - m_line_start;
+        return m_position;
+    }
+
+    // Places a finished or newly opened value into its container.
+    std::pair<Json*, std::string> place(Json value)
+    {
+        if (m_open.empty()) {
+            m_document.m_root = std::move(value);
+            return { &m_document.m_root, "" };
+        }
+        auto& parent = m_open.back();
+        if (parent.value->is_object()) {
+            auto& slot = (*parent.value)[m_pending_key];
+            slot = std::move(value);
+            return { &slot, parent.pointer + json_pointer_step(m_pending_key) };
+        }
+        parent.value->push_back(std::move(value));
+        return { &parent.value->back(), parent.pointer + "/" + std::to_string(parent.next_index++) };
+    }
+
+    bool add_scalar(Json value)
+    {
+        auto [slot, pointer] = place(std::move(value));
+        m_document.m_positions.emplace(std::move(pointer), here());
+        return true;
+    }
+
+    bool open(Json container)
+    {
+        auto [slot, pointer] = place(std::move(container));
+        m_document.m_positions.emplace(pointer, here());
+        m_open.push_back({ slot, std::move(pointer) });
+        return true;
+    }
+
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::string_view m_text;
+    std::size_t const& m_consumed;
+    JsonDocument& m_document;
+    std::vector<OpenContainer> m_open;
+    std::string m_pending_key;
+    std::optional<std::string> m_error;
+    TextPosition m_position;
+    std::size_t m_counted { 0 };
+    std::size_t m_line_start { 0 };
+};
+
+ReadResult<JsonDocument> JsonDocument::parse(std::string_view text)
+{
+    JsonDocument document;
+    std::size_t consumed = 0;
+    JsonDocumentBuilder builder(text, consumed, document);
+    CountingIterator first(text.data(), &consumed, text.data());
+    CountingIterator last(text.data() + text.size(), &consumed, text.data());
+    bool complete = Json::sax_parse(first, last, &builder);
+    if (!complete || builder.error())
+        return read_error(builder.error().value_or("the text is not a JSON document"));
+    return document;
+}
+
+std::string JsonDocument::position_text(std::string const& pointer) const
+{
+    // A value that has no entry (none should) falls back to its container.
+    std::string lookup = pointer;
+    while (true) {
+        auto it = m_positions.find(lookup);
+        if (it != m_positions.end())
+            return JsonDocumentBuilder::position_text(it->second);
+        if (lookup.empty())
+            return JsonDocumentBuilder::position_text(TextPosition {});
+        lookup.erase(lookup.rfind('/'));
+    }
+}
+
+std::string format_rfc3339_utc(std::chrono::system_clock::time_point instant)
+{
+    using namespace std::chrono;
+    auto since_epoch = duration_cast<nanoseconds>(instant.time_since_epoch());
+    auto whole_seconds = floor<seconds>(since_epoch);
+    auto nanos = static_cast<std::uint32_t>((since_epoch - whole_seconds).count());
+    sys_days day = floor<days>(sys_seconds(whole_seconds));
+    year_month_day date(day);
+    hh_mm_ss time(sys_seconds(whole_seconds) - day);
+
+    char text[64];
+    int length = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    std::string result(text, static_cast<std::size_t>(length));
+    if (nanos != 0) {
+        if (nanos % 1'000'000 == 0)
+            std::snprintf(text, sizeof text, ".%03u", nanos / 1'000'000);
+        else if (nanos % 1'000 == 0)
+            std::snprintf(text, sizeof text, ".%06u", nanos / 1'000);
+        else
+            std::snprintf(text, sizeof text, ".%09u", nanos);
+        result += text;
+    }
+    result += "+00:00";
+    return result;
+}
+
+std::string rfc3339_utc_now()
+{
+    return format_rfc3339_utc(std::chrono::system_clock::now());
+}
+
+std::string random_uuid_v4()
+{
+    std::unique_ptr<gchar, decltype(&g_free)> text(g_uuid_string_random(), &g_free);
+    return std::string(text.get());
+}
+
 // ---- Writing -----------------------------------------------------------------
 
 std::string to_compact_json(OrderedJson const& value)
@@ -509,6 +770,87 @@ void to_json(OrderedJson& json, PublishMessageResponse const& response)
     json["offset"] = response.offset;
     if (response.error)
         json["error"] = *response.error;
+}
+
+}
+
+// ---- Broker list and consumer groups ----
+
+namespace ovrel {
+
+namespace {
+
+template<typename T>
+OrderedJson array_of_records(std::vector<T> const& items)
+{
+    OrderedJson array = OrderedJson::array();
+    for (auto const& item : items)
+        array.push_back(item);
+    return array;
+}
+
+}
+
+void to_json(OrderedJson& json, ListBrokersResponse const& response)
+{
+    json = OrderedJson::object();
+    json["brokers"] = array_of_records(response.brokers);
+    json["controllerId"] = response.controller_id;
+}
+
+void to_json(OrderedJson& json, ConsumerGroup const& group)
+{
+    json = OrderedJson::object();
+    json["groupId"] = group.group_id;
+    json["state"] = group.state;
+    json["memberCount"] = group.member_count;
+    json["totalLag"] = group.total_lag;
+}
+
+void to_json(OrderedJson& json, TopicPartitionAssignment const& assignment)
+{
+    json = OrderedJson::object();
+    json["topic"] = assignment.topic;
+    json["partitions"] = assignment.partitions;
+}
+
+void to_json(OrderedJson& json, ConsumerGroupMember const& member)
+{
+    json = OrderedJson::object();
+    json["memberId"] = member.member_id;
+    json["clientId"] = member.client_id;
+    json["clientHost"] = member.client_host;
+    json["assignments"] = array_of_records(member.assignments);
+}
+
+void to_json(OrderedJson& json, ConsumerGroupOffset const& offset)
+{
+    json = OrderedJson::object();
+    json["topic"] = offset.topic;
+    json["partition"] = offset.partition;
+    json["committedOffset"] = offset.committed_offset;
+    json["logEndOffset"] = offset.log_end_offset;
+    json["lag"] = offset.lag;
+}
+
+void to_json(OrderedJson& json, ConsumerGroupDetails const& details)
+{
+    json = OrderedJson::object();
+    json["groupId"] = details.group_id;
+    json["state"] = details.state;
+    json["protocolType"] = details.protocol_type;
+    json["protocol"] = details.protocol;
+    json["coordinatorId"] = details.coordinator_id;
+    json["members"] = array_of_records(details.members);
+    json["offsets"] = array_of_records(details.offsets);
+    json["subscribedTopics"] = details.subscribed_topics;
+    json["totalLag"] = details.total_lag;
+}
+
+void to_json(OrderedJson& json, ListConsumerGroupsResponse const& response)
+{
+    json = OrderedJson::object();
+    json["groups"] = array_of_records(response.groups);
 }
 
 }

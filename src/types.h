@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -180,29 +182,29 @@ struct AuthConfigNone {
     bool operator==(AuthConfigNone const&) const = default;
 };
 struct AuthConfigSasl {
-    std::string username;
+    std::string username {};
     bool operator==(AuthConfigSasl const&) const = default;
 };
 struct AuthConfigSsl {
-    std::optional<std::string> ca_path;
-    std::optional<std::string> cert_path;
-    std::optional<std::string> key_path;
+    std::optional<std::string> ca_path {};
+    std::optional<std::string> cert_path {};
+    std::optional<std::string> key_path {};
     bool operator==(AuthConfigSsl const&) const = default;
 };
 using AuthConfig = std::variant<AuthConfigNone, AuthConfigSasl, AuthConfigSsl>;
 
 struct KafkaCluster {
-    std::string id;
-    std::string name;
-    std::vector<std::string> bootstrap_servers;
+    std::string id {};
+    std::string name {};
+    std::vector<std::string> bootstrap_servers {};
     AuthMethod auth_method { AuthMethod::None };
     AuthConfig auth_config { AuthConfigNone {} };
     bool use_tls { false };
-    std::optional<std::string> color;
-    std::optional<std::string> group;
+    std::optional<std::string> color {};
+    std::optional<std::string> group {};
     bool read_only { false };
-    std::string created_at;
-    std::string updated_at;
+    std::string created_at {};
+    std::string updated_at {};
 
     bool operator==(KafkaCluster const&) const = default;
 };
@@ -240,24 +242,24 @@ std::string_view timestamp_type_text(TimestampType);
 std::string_view message_format_text(MessageFormat);
 
 struct MessageHeader {
-    std::string key;
-    std::string value;
+    std::string key {};
+    std::string value {};
     bool operator==(MessageHeader const&) const = default;
 };
 
 struct KafkaMessage {
-    std::string topic;
+    std::string topic {};
     std::int32_t partition { 0 };
     std::int64_t offset { 0 };
-    std::string timestamp;
+    std::string timestamp {};
     TimestampType timestamp_type { TimestampType::CreateTime };
-    std::optional<std::string> key;
+    std::optional<std::string> key {};
     MessageFormat key_format { MessageFormat::Text };
-    std::string value;
+    std::string value {};
     MessageFormat value_format { MessageFormat::Text };
-    std::vector<MessageHeader> headers;
+    std::vector<MessageHeader> headers {};
     bool value_truncated { false };
-    std::optional<std::uint64_t> value_original_size;
+    std::optional<std::uint64_t> value_original_size {};
     bool is_tombstone { false };
 };
 
@@ -273,17 +275,17 @@ struct StartOffset {
     bool operator==(StartOffset const&) const = default;
 };
 struct StartTimestamp {
-    std::string timestamp;
+    std::string timestamp {};
     bool operator==(StartTimestamp const&) const = default;
 };
 using ConsumeStartPosition = std::variant<StartBeginning, StartEnd, StartOffset, StartTimestamp>;
 
 struct PublishMessageRequest {
-    std::string topic_name;
-    std::optional<std::int32_t> partition;
-    std::optional<std::string> key;
-    std::string value;
-    std::vector<MessageHeader> headers;
+    std::string topic_name {};
+    std::optional<std::int32_t> partition {};
+    std::optional<std::string> key {};
+    std::string value {};
+    std::vector<MessageHeader> headers {};
 };
 
 template<>
@@ -307,7 +309,7 @@ void to_json(OrderedJson&, KafkaMessage const&);
 // ---- Topic, broker and response records -------------------------------------
 
 struct Topic {
-    std::string name;
+    std::string name {};
     std::int32_t partition_count { 0 };
     std::int32_t replication_factor { 0 };
     bool is_internal { false };
@@ -316,41 +318,41 @@ struct Topic {
 struct Partition {
     std::int32_t partition_id { 0 };
     std::int32_t leader { 0 };
-    std::vector<std::int32_t> replicas;
-    std::vector<std::int32_t> isr;
+    std::vector<std::int32_t> replicas {};
+    std::vector<std::int32_t> isr {};
     std::int64_t earliest_offset { 0 };
     std::int64_t latest_offset { 0 };
 };
 
 struct TopicDetails {
-    std::string name;
+    std::string name {};
     std::int32_t partition_count { 0 };
     std::int32_t replication_factor { 0 };
     bool is_internal { false };
-    std::map<std::string, std::string> config;
-    std::vector<Partition> partitions;
+    std::map<std::string, std::string> config {};
+    std::vector<Partition> partitions {};
 };
 
 struct ConfigEntry {
-    std::string name;
-    std::string value;
+    std::string name {};
+    std::string value {};
     bool is_default { false };
 };
 
 struct ClusterInfoBroker {
     std::int32_t id { 0 };
-    std::string host;
+    std::string host {};
     std::int32_t port { 0 };
-    std::optional<std::string> rack;
+    std::optional<std::string> rack {};
     bool is_controller { false };
 };
 
 struct ListClustersResponse {
-    std::vector<KafkaCluster> clusters;
+    std::vector<KafkaCluster> clusters {};
 };
 struct SaveClusterResponse {
     bool success { true };
-    std::string cluster_id;
+    std::string cluster_id {};
 };
 // One shape answers disconnect, topic changes, pause, resume, delete and stop.
 struct SuccessResponse {
@@ -361,51 +363,51 @@ using StopConsumingResponse = SuccessResponse;
 
 struct KafkaConnectResponse {
     bool success { true };
-    std::string cluster_id;
+    std::string cluster_id {};
     std::int32_t broker_count { 0 };
     std::int32_t controller_id { 0 };
-    std::optional<std::string> cluster_name;
-    std::optional<std::string> error;
+    std::optional<std::string> cluster_name {};
+    std::optional<std::string> error {};
 };
 struct KafkaTestResponse {
     bool success { true };
-    std::optional<std::int32_t> broker_count;
-    std::optional<std::uint64_t> latency_ms;
-    std::optional<std::string> error;
+    std::optional<std::int32_t> broker_count {};
+    std::optional<std::uint64_t> latency_ms {};
+    std::optional<std::string> error {};
 };
 struct HealthCheckResponse {
     bool healthy { true };
-    std::string cluster_id;
+    std::string cluster_id {};
     std::uint64_t latency_ms { 0 };
 };
 struct ListTopicsResponse {
-    std::vector<Topic> topics;
+    std::vector<Topic> topics {};
 };
 struct ConfigResponse {
-    std::vector<ConfigEntry> configs;
+    std::vector<ConfigEntry> configs {};
 };
 struct ClusterInfoResponse {
-    std::string cluster_id;
+    std::string cluster_id {};
     std::int32_t controller_id { 0 };
-    std::vector<ClusterInfoBroker> brokers;
+    std::vector<ClusterInfoBroker> brokers {};
     std::uint64_t topic_count { 0 };
     std::uint64_t total_partitions { 0 };
     std::uint64_t under_replicated_partitions { 0 };
 };
 struct BrokerVersionResponse {
     std::int32_t broker_id { 0 };
-    std::optional<std::string> version;
+    std::optional<std::string> version {};
 };
 struct StartConsumingResponse {
     bool success { true };
-    std::string consumer_id;
-    std::optional<std::string> error;
+    std::string consumer_id {};
+    std::optional<std::string> error {};
 };
 struct PublishMessageResponse {
     bool success { true };
     std::int32_t partition { 0 };
     std::int64_t offset { 0 };
-    std::optional<std::string> error;
+    std::optional<std::string> error {};
 };
 
 void to_json(OrderedJson&, Topic const&);
@@ -426,6 +428,47 @@ void to_json(OrderedJson&, BrokerVersionResponse const&);
 void to_json(OrderedJson&, StartConsumingResponse const&);
 void to_json(OrderedJson&, PublishMessageResponse const&);
 
+// ---- Store documents, identifiers and times -----------------------------------
+
+// Where a value stands in a JSON text: 1-based line, and the byte column on
+// that line at which the reader had taken the value in.
+struct TextPosition {
+    std::size_t line { 1 };
+    std::size_t column { 0 };
+};
+
+// A JSON text read by the store file's stricter rule: a key given twice in
+// one object is an error instead of the last one silently winning. The place
+// of every value is kept by its JSON pointer, so a reading error found later
+// can still name its line and column.
+class JsonDocument {
+public:
+    static ReadResult<JsonDocument> parse(std::string_view text);
+
+    Json const& root() const { return m_root; }
+    // "line L, column C" of the value at the pointer ("" is the root).
+    std::string position_text(std::string const& pointer) const;
+
+private:
+    JsonDocument() = default;
+
+    Json m_root;
+    std::map<std::string, TextPosition> m_positions;
+
+    friend class JsonDocumentBuilder;
+};
+
+// The JSON pointer step for one object key or array index.
+std::string json_pointer_step(std::string_view key);
+
+// The current time in UTC as RFC 3339 text with the offset +00:00 and as many
+// fraction digits (none, 3, 6 or 9) as its non-zero digits need.
+std::string format_rfc3339_utc(std::chrono::system_clock::time_point);
+std::string rfc3339_utc_now();
+
+// A random (version 4) UUID in lower-case hyphenated form.
+std::string random_uuid_v4();
+
 // ---- Writing ------------------------------------------------------------------
 
 // Compact JSON text, as every answer crosses the bridge. Never throws: a byte
@@ -439,5 +482,71 @@ std::string to_ipc_body(T const& record)
     OrderedJson object = record;
     return to_compact_json(object);
 }
+
+}
+
+// ---- Broker list and consumer groups ----
+
+namespace ovrel {
+
+// One broker of the broker list: the same record and writer as the broker of
+// the cluster counts.
+using BrokerInfo = ClusterInfoBroker;
+
+struct ListBrokersResponse {
+    std::vector<BrokerInfo> brokers;
+    std::int32_t controller_id { 0 };
+};
+
+struct ConsumerGroup {
+    std::string group_id;
+    std::string state;
+    std::uint64_t member_count { 0 };
+    std::int64_t total_lag { 0 };
+};
+
+struct TopicPartitionAssignment {
+    std::string topic;
+    std::vector<std::int32_t> partitions;
+};
+
+struct ConsumerGroupMember {
+    std::string member_id;
+    std::string client_id;
+    std::string client_host;
+    std::vector<TopicPartitionAssignment> assignments;
+};
+
+struct ConsumerGroupOffset {
+    std::string topic;
+    std::int32_t partition { 0 };
+    std::int64_t committed_offset { 0 };
+    std::int64_t log_end_offset { 0 };
+    std::int64_t lag { 0 };
+};
+
+struct ConsumerGroupDetails {
+    std::string group_id;
+    std::string state;
+    std::string protocol_type;
+    std::string protocol;
+    std::int32_t coordinator_id { 0 };
+    std::vector<ConsumerGroupMember> members;
+    std::vector<ConsumerGroupOffset> offsets;
+    std::vector<std::string> subscribed_topics;
+    std::int64_t total_lag { 0 };
+};
+
+struct ListConsumerGroupsResponse {
+    std::vector<ConsumerGroup> groups;
+};
+
+void to_json(OrderedJson&, ListBrokersResponse const&);
+void to_json(OrderedJson&, ConsumerGroup const&);
+void to_json(OrderedJson&, TopicPartitionAssignment const&);
+void to_json(OrderedJson&, ConsumerGroupMember const&);
+void to_json(OrderedJson&, ConsumerGroupOffset const&);
+void to_json(OrderedJson&, ConsumerGroupDetails const&);
+void to_json(OrderedJson&, ListConsumerGroupsResponse const&);
 
 }

@@ -1,5 +1,7 @@
 #include "shell/app_context.h"
 
+#include "shell/update_signature.h"
+
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
@@ -117,43 +119,13 @@ ShellResult<UpdaterSettings> read_updater(Json const& config)
         if (!endpoint.starts_with("https://") || !endpoint.ends_with("/updates/ovrel/latest.json"))
             return Failure("configuration: the update endpoint " + endpoint + " must be an HTTPS address of /updates/ovrel/latest.json");
     }
-    TRY(decode_update_public_key(settings.public_key));
+    if (settings.public_key.size() != 152)
+        return Failure(std::string("configuration: the updater's public key must be 152 characters of Base64"));
+    if (auto key = read_update_public_key(settings.public_key); !key)
+        return Failure("configuration: " + key.error().text);
     return settings;
 }
 
-std::string base64_decode(std::string_view text)
-{
-    std::string copy(text);
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(copy.c_str(), &length);
-    std::string decoded(reinterpret_cast<char*>(bytes), length);
-    g_free(bytes);
-    return decoded;
-}
-
-}
-
-ShellResult<std::string> decode_update_public_key(std::string_view base64_text)
-{
-    constexpr std::string_view problem = "configuration: the updater's public key must be the Base64 text of a two-line public-key file";
-    if (base64_text.size() != 152)
-        return Failure(std::string(problem) + " (152 characters)");
-    for (char c : base64_text) {
-        if (!g_ascii_isalnum(c) && c != '+' && c != '/' && c != '=')
-            return Failure(std::string(problem));
-    }
-    std::string file = base64_decode(base64_text);
-    auto first_break = file.find('\n');
-    if (first_break == std::string::npos || !file.starts_with("untrusted comment:"))
-        return Failure(std::string(problem));
-    std::string key_line = file.substr(first_break + 1);
-    while (!key_line.empty() && (key_line.back() == '\n' || key_line.back() == '\r'))
-        key_line.pop_back();
-    // Signature algorithm "Ed", an 8-byte key id, then the 32-byte Ed25519 key.
-    std::string key = base64_decode(key_line);
-    if (key.size() != 42 || !key.starts_with("Ed"))
-        return Failure(std::string(problem));
-    return key.substr(10);
 }
 
 ShellResult<ApplicationContext> build_application_context(std::string_view config_json, EmbeddedAssetTable assets)

@@ -53,7 +53,4 @@ inline constexpr std::string_view app_origin = "ovrel://localhost";
 
 ShellResult<ApplicationContext> build_application_context(std::string_view config_json, EmbeddedAssetTable assets);
 
-// The 32-byte Ed25519 key inside the configured public key, or why there is none.
-ShellResult<std::string> decode_update_public_key(std::string_view base64_text);
-
 }

@@ -60,7 +60,11 @@ void ShellCommands::run(BridgeRequest const& request, Reply reply)
         m_updater.download(std::move(reply));
         return;
     }
-    if (name == "updater_download_and_install" || name == "updater_install") {
+    if (name == "updater_download_and_install") {
+        m_updater.download_and_install(std::move(reply));
+        return;
+    }
+    if (name == "updater_install") {
         m_updater.install(std::move(reply));
         return;
     }

@@ -98,83 +98,139 @@ ShellResult<UpdateManifest> read_update_manifest(std::string_view text)
 Updater::Updater(UpdaterSettings settings, std::string current_version)
     : m_settings(std::move(settings))
     , m_current_version(std::move(current_version))
-    , m_session(soup_session_new_with_options("timeout", 20u, "user-agent", "ovrel-updater", nullptr))
+    , m_session(soup_session_new_with_options("timeout", 60u, "user-agent", "ovrel-updater", nullptr))
 {
+    if (auto key = read_update_public_key(m_settings.public_key))
+        m_key = std::move(key.value());
 }
 
-void Updater::check(Reply reply)
+void Updater::fetch(std::string const& url, Fetched done)
 {
-    auto const& endpoint = m_settings.endpoints.front();
-    SoupMessage* message = soup_message_new("GET", endpoint.c_str());
+    SoupMessage* message = soup_message_new("GET", url.c_str());
     if (!message) {
-        reply(reject_with_text("no signed update feed is reachable: the endpoint " + endpoint + " is not an address"));
+        done(Failure(url + " is not an address"));
         return;
     }
     struct Pending {
-        Updater* updater;
-        Reply reply;
+        Fetched done;
         SoupMessage* message;
     };
-    auto* pending = new Pending { this, std::move(reply), message };
+    auto* pending = new Pending { std::move(done), message };
     soup_session_send_and_read_async(m_session.get(), message, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* session, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GObjectPtr<SoupMessage> message(pending->message);
-            auto const& endpoint = pending->updater->m_settings.endpoints.front();
             GError* raw_error = nullptr;
             GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(session), result, &raw_error);
             GErrorPtr error(raw_error);
             if (error) {
-                pending->reply(reject_with_text("no signed update feed is reachable at " + endpoint + ": " + error->message));
+                pending->done(Failure(error->message));
                 return;
             }
-            auto status = soup_message_get_status(message.get());
             gsize size = 0;
             auto const* bytes = static_cast<char const*>(g_bytes_get_data(body, &size));
             std::string text(bytes ? bytes : "", size);
             g_bytes_unref(body);
+            auto status = soup_message_get_status(message.get());
             if (status == SOUP_STATUS_NO_CONTENT) {
-                pending->updater->m_available.reset();
-                pending->reply(resolve_with(R"({"available":false})"));
+                pending->done(std::string());
                 return;
             }
             if (status != SOUP_STATUS_OK) {
-                pending->reply(reject_with_text("no signed update feed is reachable at " + endpoint + ": HTTP status " + std::to_string(status)));
+                pending->done(Failure("HTTP status " + std::to_string(status)));
                 return;
             }
-            auto manifest = read_update_manifest(text);
-            if (!manifest) {
-                pending->reply(reject_with_text("no signed update feed is reachable at " + endpoint + ": " + manifest.error().text));
-                return;
-            }
-            auto order = compare_versions(pending->updater->m_current_version, manifest->version);
-            nlohmann::ordered_json answer;
-            if (order && *order < 0) {
-                answer["available"] = true;
-                answer["currentVersion"] = pending->updater->m_current_version;
-                answer["version"] = manifest->version;
-                answer["date"] = manifest->date;
-                answer["body"] = manifest->notes;
-                pending->updater->m_available = std::move(manifest.value());
-            } else {
-                answer["available"] = false;
-                pending->updater->m_available.reset();
-            }
-            pending->reply(resolve_with(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+            pending->done(std::move(text));
         },
         pending);
 }
 
-void Updater::download(Reply reply)
+void Updater::check(Reply reply)
+{
+    auto endpoint = m_settings.endpoints.front();
+    fetch(endpoint, [this, endpoint, reply = std::move(reply)](ShellResult<std::string> body) {
+        if (!body) {
+            reply(reject_with_text("no signed update feed is reachable at " + endpoint + ": " + body.error().text));
+            return;
+        }
+        nlohmann::ordered_json answer;
+        // An empty answer is the feed's way of saying there is nothing newer.
+        if (body.value().empty()) {
+            m_available.reset();
+            answer["available"] = false;
+            reply(resolve_with(answer.dump()));
+            return;
+        }
+        auto manifest = read_update_manifest(body.value());
+        if (!manifest) {
+            reply(reject_with_text("no signed update feed is reachable at " + endpoint + ": " + manifest.error().text));
+            return;
+        }
+        auto order = compare_versions(m_current_version, manifest.value().version);
+        if (order && *order < 0) {
+            answer["available"] = true;
+            answer["currentVersion"] = m_current_version;
+            answer["version"] = manifest.value().version;
+            answer["date"] = manifest.value().date;
+            answer["body"] = manifest.value().notes;
+            m_available = std::move(manifest.value());
+        } else {
+            answer["available"] = false;
+            m_available.reset();
+        }
+        reply(resolve_with(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    });
+}
+
+void Updater::download_then(Reply reply, bool install_after)
 {
     if (!m_available) {
         reply(reject_with_text("no update to download: no check has found a newer signed release"));
         return;
     }
-    reply(reject_with_text("version " + m_available->version
-        + " cannot be installed by this build of Ovrel; install it with the system's package manager"));
+    if (!m_key) {
+        reply(reject_with_text("no update can be verified: the configured public key does not read"));
+        return;
+    }
+    auto release = *m_available;
+    fetch(release.url, [this, release, install_after, reply = std::move(reply)](ShellResult<std::string> body) {
+        if (!body) {
+            reply(reject_with_text("the update could not be downloaded from " + release.url + ": " + body.error().text));
+            return;
+        }
+        if (auto verified = verify_update_signature(*m_key, release.signature, body.value()); !verified) {
+            reply(reject_with_text(verified.error().text + "; the download was discarded"));
+            return;
+        }
+        GCharPtr directory(g_build_filename(g_get_user_cache_dir(), "ovrel", "updates", nullptr));
+        g_mkdir_with_parents(directory.get(), 0700);
+        GCharPtr path(g_build_filename(directory.get(), ("ovrel-" + release.version + ".update").c_str(), nullptr));
+        GError* raw_error = nullptr;
+        if (!g_file_set_contents(path.get(), body.value().data(), static_cast<gssize>(body.value().size()), &raw_error)) {
+            GErrorPtr error(raw_error);
+            reply(reject_with_text(std::string("the verified update could not be kept: ") + (error ? error->message : "write failed")));
+            return;
+        }
+        m_downloaded_path = path.get();
+        if (install_after)
+            install(reply);
+        else
+            reply(resolve_null());
+    });
 }
 
-void Updater::install(Reply reply) { download(std::move(reply)); }
+void Updater::download(Reply reply) { download_then(std::move(reply), false); }
+
+void Updater::download_and_install(Reply reply) { download_then(std::move(reply), true); }
+
+void Updater::install(Reply reply)
+{
+    if (!m_downloaded_path || !m_available) {
+        reply(reject_with_text("no update to install: no verified release has been downloaded"));
+        return;
+    }
+    reply(reject_with_text("version " + m_available->version + " is downloaded and verified at " + *m_downloaded_path
+        + "; this build of Ovrel does not replace itself, so install it with the system's package manager"));
+}
 
 }

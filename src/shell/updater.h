@@ -10,6 +10,7 @@
 #include "shell/app_context.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/update_signature.h"
 
 namespace ovrel::shell {
 
@@ -32,19 +33,29 @@ std::optional<int> compare_versions(std::string_view left, std::string_view righ
 
 // The self-updater: registered with the feed's endpoint and public key, and
 // acting only when the page asks. Nothing in the application starts a check.
+// A release is kept only once its signature verifies with the configured key;
+// this build never replaces its own files, so installing is left to the
+// system's package manager.
 class Updater {
 public:
     Updater(UpdaterSettings settings, std::string current_version);
 
     void check(Reply reply);
     void download(Reply reply);
+    void download_and_install(Reply reply);
     void install(Reply reply);
 
 private:
+    using Fetched = std::function<void(ShellResult<std::string>)>;
+    void fetch(std::string const& url, Fetched done);
+    void download_then(Reply reply, bool install_after);
+
     UpdaterSettings m_settings;
     std::string m_current_version;
+    std::optional<UpdatePublicKey> m_key;
     GObjectPtr<SoupSession> m_session;
     std::optional<UpdateManifest> m_available;
+    std::optional<std::string> m_downloaded_path;
 };
 
 }

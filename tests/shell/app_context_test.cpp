@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app_context.h"
+#include "shell/update_signature.h"
 
 using namespace ovrel::shell;
 using Json = nlohmann::json;
@@ -46,9 +47,10 @@ TEST(application_context, builds_from_the_embedded_configuration)
 TEST(application_context, reads_the_ed25519_key_inside_the_updater_s_public_key)
 {
     auto config = configuration();
-    auto key = decode_update_public_key(config["updater"]["pubkey"].get<std::string>());
+    auto key = read_update_public_key(config["updater"]["pubkey"].get<std::string>());
     ASSERT_TRUE(key.has_value()) << key.error().text;
-    EXPECT_EQ(key.value().size(), 32u);
+    EXPECT_EQ(key.value().key_id.size(), 8u);
+    EXPECT_EQ(key.value().key.size(), 32u);
 }
 
 TEST(application_context, refuses_a_configuration_that_does_not_hold)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <librdkafka/rdkafka.h>
+
+#include "connection.h"
+#include "error.h"
+#include "topics.h"
+#include "types.h"
+
+namespace ovrel::consumer_groups {
+
+// isController marks the broker that answered the metadata request; no
+// controller lookup is made.
+BrokerInfo convert_broker(rd_kafka_metadata_broker_t const&, std::int32_t answering_broker_id);
+
+ListBrokersResponse broker_list_from_metadata(rd_kafka_metadata_t const&);
+// Counts every topic of the answer, internal ones among them.
+ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const&, std::string const& cluster_id);
+
+// The broker list from one metadata request for all topics.
+Result<ListBrokersResponse, std::string> list_brokers_multi(KafkaConnectionManager&, std::string const& cluster_id);
+
+// The brokers and the topic, partition and under-replicated counts of one
+// metadata answer.
+Result<ClusterInfoResponse, std::string> get_cluster_info_multi(KafkaConnectionManager&,
+    std::string const& cluster_id);
+
+// The value of the first "inter.broker.protocol.version" entry; none when no
+// entry has that name or it carries no value.
+std::optional<std::string> find_protocol_version(std::vector<topics::DescribedConfigEntry> const&);
+
+ConsumerGroup convert_group(rd_kafka_group_info const&);
+ConsumerGroupMember convert_group_member(rd_kafka_group_member_info const&);
+
+Result<ListConsumerGroupsResponse, std::string> list_consumer_groups_multi(KafkaConnectionManager&,
+    std::string const& cluster_id);
+Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(KafkaConnectionManager&,
+    std::string const& cluster_id, std::string const& group_id);
+
+}

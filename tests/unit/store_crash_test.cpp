@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "config_home.h"
+#include "settings.h"
+
+using namespace ovrel;
+using ovrel::test::ConfigHome;
+
+namespace {
+
+constexpr int base_cluster_count = 150;
+
+KafkaCluster numbered_cluster(int number, std::size_t name_length)
+{
+    return KafkaCluster {
+        .id = "cluster-" + std::to_string(number),
+        .name = std::string(name_length, 'n'),
+        .bootstrap_servers = { "broker-1:9092", "broker-2:9092" },
+        .auth_method = AuthMethod::SaslScram256,
+        .auth_config = AuthConfigSasl { "user-" + std::to_string(number) },
+        .created_at = "2024-05-01T10:00:00+00:00",
+        .updated_at = "2024-05-01T10:00:00+00:00",
+    };
+}
+
+// The child's whole life: change the store over and over until it is killed.
+[[noreturn]] void save_forever()
+{
+    for (std::size_t round = 0;; ++round) {
+        auto number = static_cast<int>(round % base_cluster_count);
+        // Names grow and shrink, so a cut-off text would differ from any whole one.
+        bool ok = settings::update_cluster("cluster-" + std::to_string(number), numbered_cluster(number, 1 + round % 300))
+                      .has_value()
+            && settings::add_cluster(numbered_cluster(-1, round % 50)).has_value()
+            && settings::delete_cluster("cluster--1").has_value();
+        if (!ok)
+            ::_exit(3);
+    }
+}
+
+}
+
+TEST(store_crash, killing_a_writer_at_any_moment_leaves_a_whole_store)
+{
+    ConfigHome home;
+    for (int number = 0; number < base_cluster_count; ++number)
+        ASSERT_TRUE(settings::add_cluster(numbered_cluster(number, 10)).has_value());
+
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<int> delay_us(500, 20000);
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            save_forever();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round << " with status " << status;
+
+        auto read = settings::settings_from_text(home.read_store());
+        ASSERT_TRUE(read.has_value()) << "round " << round << ": " << read.error();
+        std::set<std::string> ids;
+        for (auto const& cluster : read->clusters)
+            ids.insert(cluster.id);
+        for (int number = 0; number < base_cluster_count; ++number)
+            ASSERT_TRUE(ids.contains("cluster-" + std::to_string(number))) << "round " << round;
+        EXPECT_EQ(ConfigHome::mode_of(home.store_file()), 0600u);
+    }
+
+    // A killed writer may leave its unfinished temporary file; it never takes
+    // the store's name, and the store goes on working.
+    for (auto const& entry : std::filesystem::directory_iterator(home.store_directory())) {
+        auto name = entry.path().filename().string();
+        if (name != "kafka_clusters.json") {
+            EXPECT_TRUE(name.starts_with(".kafka_clusters.json.") && name.ends_with(".tmp")) << name;
+        }
+    }
+    ASSERT_TRUE(settings::delete_cluster("cluster--1").has_value());
+    EXPECT_EQ(settings::list_clusters().value().size(), static_cast<std::size_t>(base_cluster_count));
+}
