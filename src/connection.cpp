@@ -31,17 +31,6 @@ std::string_view sasl_mechanism(AuthMethod method)
     }
 }
 
-std::string join(std::vector<std::string> const& parts, std::string_view separator)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            joined += separator;
-        joined += parts[i];
-    }
-    return joined;
-}
-
 // librdkafka's log lines are never shown, so no configuration value or
 // broker detail can end up in a log.
 void drop_log_line(rd_kafka_t const*, int, char const*, char const*) { }
@@ -98,7 +87,7 @@ Result<ClientConfig, std::string> build_client_config(std::vector<std::string> c
     case AuthMethod::None:
         if (!std::holds_alternative<AuthConfigNone>(auth_config))
             return std::string("Auth method 'None' requires AuthConfig::None, but a different config was provided");
-        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("bootstrap.servers", join_servers(bootstrap_servers, ","));
         config.emplace_back("security.protocol", "PLAINTEXT");
         break;
     case AuthMethod::SaslPlain:
@@ -108,7 +97,7 @@ Result<ClientConfig, std::string> build_client_config(std::vector<std::string> c
         if (!sasl)
             return "Auth method '" + std::string(sasl_debug_name(method))
                 + "' requires AuthConfig::Sasl with username, but a different config was provided";
-        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("bootstrap.servers", join_servers(bootstrap_servers, ","));
         config.emplace_back("security.protocol", use_tls ? "SASL_SSL" : "SASL_PLAINTEXT");
         config.emplace_back("sasl.mechanism", sasl_mechanism(method));
         config.emplace_back("sasl.username", sasl->username);
@@ -121,7 +110,7 @@ Result<ClientConfig, std::string> build_client_config(std::vector<std::string> c
         if (!ssl)
             return std::string(
                 "Auth method 'SSL' requires AuthConfig::Ssl with certificate paths, but a different config was provided");
-        config.emplace_back("bootstrap.servers", join(bootstrap_servers, ","));
+        config.emplace_back("bootstrap.servers", join_servers(bootstrap_servers, ","));
         config.emplace_back("security.protocol", "SSL");
         if (ssl->ca_path)
             config.emplace_back("ssl.ca.location", *ssl->ca_path);
@@ -138,6 +127,17 @@ Result<ClientConfig, std::string> build_client_config(std::vector<std::string> c
     config.emplace_back("socket.timeout.ms", "10000");
     config.emplace_back("request.timeout.ms", "10000");
     return config;
+}
+
+std::string join_servers(std::vector<std::string> const& servers, std::string_view separator)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (i > 0)
+            joined += separator;
+        joined += servers[i];
+    }
+    return joined;
 }
 
 void set_property(ClientConfig& config, std::string_view name, std::string value)
@@ -240,7 +240,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
 
     KafkaConnection connection {
         .cluster_id = cluster_id,
-        .bootstrap_servers = connection::join(cluster.bootstrap_servers, ","),
+        .bootstrap_servers = connection::join_servers(cluster.bootstrap_servers, ","),
         .admin_client = std::move(admin_client).value(),
         .consumer = std::move(consumer).value(),
         .producer = std::move(producer).value(),

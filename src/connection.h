@@ -68,6 +68,9 @@ Result<ClientConfig, std::string> build_client_config(std::vector<std::string> c
     AuthMethod method, AuthConfig const& auth_config, std::optional<std::string> const& password,
     std::optional<std::string> const& key_password, bool use_tls);
 
+// The servers joined with the separator, each exactly as given.
+std::string join_servers(std::vector<std::string> const& servers, std::string_view separator);
+
 void set_property(ClientConfig&, std::string_view name, std::string value);
 std::optional<std::string> find_property(ClientConfig const&, std::string_view name);
 

@@ -778,23 +778,10 @@ void to_json(OrderedJson& json, PublishMessageResponse const& response)
 
 namespace ovrel {
 
-namespace {
-
-template<typename T>
-OrderedJson array_of_records(std::vector<T> const& items)
-{
-    OrderedJson array = OrderedJson::array();
-    for (auto const& item : items)
-        array.push_back(item);
-    return array;
-}
-
-}
-
 void to_json(OrderedJson& json, ListBrokersResponse const& response)
 {
     json = OrderedJson::object();
-    json["brokers"] = array_of_records(response.brokers);
+    json["brokers"] = array_of(response.brokers);
     json["controllerId"] = response.controller_id;
 }
 
@@ -820,7 +807,7 @@ void to_json(OrderedJson& json, ConsumerGroupMember const& member)
     json["memberId"] = member.member_id;
     json["clientId"] = member.client_id;
     json["clientHost"] = member.client_host;
-    json["assignments"] = array_of_records(member.assignments);
+    json["assignments"] = array_of(member.assignments);
 }
 
 void to_json(OrderedJson& json, ConsumerGroupOffset const& offset)
@@ -841,8 +828,8 @@ void to_json(OrderedJson& json, ConsumerGroupDetails const& details)
     json["protocolType"] = details.protocol_type;
     json["protocol"] = details.protocol;
     json["coordinatorId"] = details.coordinator_id;
-    json["members"] = array_of_records(details.members);
-    json["offsets"] = array_of_records(details.offsets);
+    json["members"] = array_of(details.members);
+    json["offsets"] = array_of(details.offsets);
     json["subscribedTopics"] = details.subscribed_topics;
     json["totalLag"] = details.total_lag;
 }
@@ -850,7 +837,7 @@ void to_json(OrderedJson& json, ConsumerGroupDetails const& details)
 void to_json(OrderedJson& json, ListConsumerGroupsResponse const& response)
 {
     json = OrderedJson::object();
-    json["groups"] = array_of_records(response.groups);
+    json["groups"] = array_of(response.groups);
 }
 
 }

@@ -107,6 +107,10 @@ describe("the application window", () => {
     await session.execute("window.location.href = 'file:///etc/hostname'; return null");
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(await session.url(), pageUrl);
+    await session.execute("window.open('https://example.com/', '_blank'); window.open('/index.html'); return null");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal((await session.windowHandles()).length, 1);
+    assert.equal(await session.url(), pageUrl);
   });
 });
 

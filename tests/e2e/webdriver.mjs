@@ -83,6 +83,10 @@ export class Session {
     }
   }
 
+  windowHandles() {
+    return request("GET", this.route("/window/handles"));
+  }
+
   windowRect() {
     return request("GET", this.route("/window/rect"));
   }
