@@ -1,7 +1,11 @@
 #include "commands.h"
 
+#include <chrono>
+
 #include "activity_log.h"
+#include "consumer_groups.h"
 #include "settings.h"
+#include "topics.h"
 
 namespace ovrel::commands {
 
@@ -108,98 +112,305 @@ Result<DeleteClusterResponse> kafka_delete_cluster(AppHandle const& app, std::st
 
 // ==== Connections ====
 
-Result<KafkaConnectResponse> kafka_connect(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::optional<std::string> const&, std::optional<std::string> const&)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The commands that read through the metadata consumer fail as connection errors.
+template<typename T>
+Result<T> as_connection_error(Result<T, std::string> result)
 {
-    return not_built("kafka_connect");
+    if (!result)
+        return OvrelError::ConnectionError(std::move(result).error());
+    return std::move(result).value();
 }
 
-Result<SuccessResponse> kafka_disconnect(KafkaMultiState const&, ConsumerStateWrapper const&, AppHandle const&,
-    std::string const&)
-{
-    return not_built("kafka_disconnect");
 }
 
-Result<KafkaTestResponse> kafka_test_connection(AppHandle const&, TestConnectionArguments const&)
+Result<KafkaConnectResponse> kafka_connect(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::optional<std::string> const& password,
+    std::optional<std::string> const& key_password)
 {
-    return not_built("kafka_test_connection");
+    auto start = Clock::now();
+    auto stored = settings::get_cluster(cluster_id);
+    if (!stored)
+        return OvrelError::ConfigError(stored.error());
+    if (!stored.value())
+        return OvrelError::NotFound("Cluster not found: " + cluster_id);
+
+    auto outcome = state.connections->connect(cluster_id, *stored.value(), password, key_password);
+    if (!outcome) {
+        activity_log::log_api_error(app, "connect", cluster_id, outcome.error(), Clock::now() - start);
+        return OvrelError::ConnectionError(outcome.error());
+    }
+    activity_log::log_api_success(
+        app, "connect", cluster_id, std::to_string(outcome->broker_count) + " brokers", Clock::now() - start);
+    return KafkaConnectResponse {
+        .success = true,
+        .cluster_id = cluster_id,
+        .broker_count = outcome->broker_count,
+        .controller_id = outcome->originating_broker_id,
+        .cluster_name = std::nullopt,
+        .error = std::nullopt,
+    };
 }
 
-Result<HealthCheckResponse> kafka_health_check(KafkaMultiState const&, std::string const&)
+Result<SuccessResponse> kafka_disconnect(KafkaMultiState const& state, ConsumerStateWrapper const& consumers,
+    AppHandle const& app, std::string const& cluster_id)
 {
-    return not_built("kafka_health_check");
+    auto start = Clock::now();
+    // Consumers stop even when the cluster has no connection; the consumer
+    // registry's lock is released before the connection registry's is taken.
+    consumer::stop_all_for_cluster(*consumers.registry, cluster_id);
+    auto removed = state.connections->disconnect(cluster_id);
+    if (!removed) {
+        activity_log::log_api_error(app, "disconnect", cluster_id, removed.error(), Clock::now() - start);
+        return OvrelError::ConnectionError(removed.error());
+    }
+    activity_log::log_api_success(app, "disconnect", cluster_id, std::nullopt, Clock::now() - start);
+    return SuccessResponse {};
+}
+
+Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnectionArguments const& arguments)
+{
+    auto start = Clock::now();
+    auto servers = connection::join_servers(arguments.bootstrap_servers, ", ");
+    auto latency_start = Clock::now();
+
+    auto probe = [&]() -> Result<std::int32_t, std::string> {
+        auto config = TRY(connection::build_client_config(arguments.bootstrap_servers, arguments.auth_method,
+            arguments.auth_config, arguments.password, arguments.key_password, arguments.use_tls.value_or(false)));
+        auto consumer = connection::create_client(ClientKind::MetadataConsumer, config);
+        if (!consumer)
+            return "Failed to create consumer: " + consumer.error();
+        auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
+        if (!metadata)
+            return "Failed to fetch metadata: " + metadata.error();
+        return metadata.value()->broker_cnt;
+    };
+    auto broker_count = probe();
+    auto latency = activity_log::elapsed_ms_since(latency_start);
+    if (!broker_count) {
+        activity_log::log_api_error(app, "test_connection", std::nullopt, broker_count.error(), Clock::now() - start);
+        return OvrelError::ConnectionError(broker_count.error());
+    }
+    activity_log::log_api_success(app, "test_connection", std::nullopt, servers, Clock::now() - start);
+    return KafkaTestResponse {
+        .success = true,
+        .broker_count = broker_count.value(),
+        .latency_ms = latency,
+        .error = std::nullopt,
+    };
+}
+
+Result<HealthCheckResponse> kafka_health_check(KafkaMultiState const& state, std::string const& cluster_id)
+{
+    auto start = Clock::now();
+    auto checked = state.connections->with_consumer(cluster_id, [](rd_kafka_t* consumer) -> Result<void, std::string> {
+        auto metadata = connection::fetch_all_metadata(consumer, connection::health_check_timeout);
+        if (!metadata)
+            return "Health check failed: " + metadata.error();
+        return {};
+    });
+    if (!checked)
+        return OvrelError::ConnectionError(checked.error());
+    return HealthCheckResponse {
+        .healthy = true,
+        .cluster_id = cluster_id,
+        .latency_ms = activity_log::elapsed_ms_since(start),
+    };
 }
 
 // ==== Topics ====
 
-Result<ListTopicsResponse> kafka_list_topics(KafkaMultiState const&, AppHandle const&, std::string const&)
+Result<ListTopicsResponse> kafka_list_topics(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id)
 {
-    return not_built("kafka_list_topics");
+    auto start = Clock::now();
+    auto result = as_connection_error(topics::list_topics_multi(*state.connections, cluster_id));
+    activity_log::log_result<ListTopicsResponse>(app, "list_topics", cluster_id, result,
+        [](ListTopicsResponse const& response) { return std::to_string(response.topics.size()) + " topics"; }, start);
+    return result;
 }
 
-Result<TopicDetails> kafka_get_topic_details(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&)
+Result<TopicDetails> kafka_get_topic_details(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& topic_name)
 {
-    return not_built("kafka_get_topic_details");
+    auto start = Clock::now();
+    auto result = [&]() -> Result<TopicDetails> {
+        auto described = topics::get_topic_details_multi(*state.connections, cluster_id, topic_name);
+        if (!described)
+            return OvrelError::TopicError(std::move(described).error());
+        auto details = std::move(described).value();
+        details.config = topics::fetch_topic_config(*state.connections, cluster_id, topic_name);
+        return details;
+    }();
+    activity_log::log_result<TopicDetails>(
+        app, "get_topic_details", cluster_id, result, [&](TopicDetails const&) { return topic_name; }, start);
+    return result;
 }
 
-Result<ConfigResponse> kafka_get_topic_config(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&)
+Result<ConfigResponse> kafka_get_topic_config(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& topic_name)
 {
-    return not_built("kafka_get_topic_config");
+    auto start = Clock::now();
+    auto admin_client = state.connections->get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::NotConnected(admin_client.error());
+    auto entries = topics::describe_configs(admin_client.value().get(), RD_KAFKA_RESOURCE_TOPIC, topic_name);
+    if (!entries)
+        return OvrelError::ConfigError("Failed to get config: " + entries.error());
+    activity_log::log_api_success(app, "get_topic_config", cluster_id, topic_name, Clock::now() - start);
+    return ConfigResponse { topics::convert_config_entries(entries.value()) };
 }
 
-Result<SuccessResponse> kafka_update_topic_config(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&, std::string const&, std::string const&)
+Result<SuccessResponse> kafka_update_topic_config(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& topic_name, std::string const& config_key,
+    std::string const& config_value)
 {
-    return not_built("kafka_update_topic_config");
+    auto start = Clock::now();
+    TRY(check_read_only(cluster_id));
+    auto admin_client = state.connections->get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::NotConnected(admin_client.error());
+    auto updated = topics::set_topic_config(admin_client.value().get(), topic_name, config_key, config_value);
+    if (!updated) {
+        auto message = "Failed to update config: " + updated.error();
+        activity_log::log_api_error(app, "update_topic_config", cluster_id, message, Clock::now() - start);
+        return OvrelError::ConfigError(message);
+    }
+    activity_log::log_api_success(app, "update_topic_config", cluster_id,
+        topic_name + ": " + config_key + "=" + config_value, Clock::now() - start);
+    return SuccessResponse {};
 }
 
-Result<SuccessResponse> kafka_create_topic(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&, std::int32_t, std::int32_t, std::optional<std::map<std::string, std::string>> const&)
+Result<SuccessResponse> kafka_create_topic(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& topic_name, std::int32_t num_partitions,
+    std::int32_t replication_factor, std::optional<std::map<std::string, std::string>> const& configs)
 {
-    return not_built("kafka_create_topic");
+    auto start = Clock::now();
+    TRY(check_read_only(cluster_id));
+    auto admin_client = state.connections->get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::NotConnected(admin_client.error());
+    auto created
+        = topics::create_topic(admin_client.value().get(), topic_name, num_partitions, replication_factor, configs);
+    if (!created) {
+        auto message = "Failed to create topic: " + created.error();
+        activity_log::log_api_error(app, "create_topic", cluster_id, message, Clock::now() - start);
+        return OvrelError::TopicError(message);
+    }
+    activity_log::log_api_success(app, "create_topic", cluster_id,
+        topic_name + " (partitions=" + std::to_string(num_partitions) + ", rf=" + std::to_string(replication_factor)
+            + ")",
+        Clock::now() - start);
+    return SuccessResponse {};
 }
 
-Result<SuccessResponse> kafka_delete_topic(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&)
+Result<SuccessResponse> kafka_delete_topic(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& topic_name)
 {
-    return not_built("kafka_delete_topic");
+    auto start = Clock::now();
+    TRY(check_read_only(cluster_id));
+    auto admin_client = state.connections->get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::NotConnected(admin_client.error());
+    auto deleted = topics::delete_topic(admin_client.value().get(), topic_name);
+    if (!deleted) {
+        auto message = "Failed to delete topic: " + deleted.error();
+        activity_log::log_api_error(app, "delete_topic", cluster_id, message, Clock::now() - start);
+        return OvrelError::TopicError(message);
+    }
+    activity_log::log_api_success(app, "delete_topic", cluster_id, topic_name, Clock::now() - start);
+    return SuccessResponse {};
 }
 
 // ==== Brokers and consumer groups ====
 
-Result<OrderedJson> kafka_list_brokers(KafkaMultiState const&, AppHandle const&, std::string const&)
+namespace {
+
+Result<std::vector<topics::DescribedConfigEntry>> describe_broker(KafkaMultiState const& state,
+    std::string const& cluster_id, std::int32_t broker_id)
 {
-    return not_built("kafka_list_brokers");
+    auto admin_client = state.connections->get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::NotConnected(admin_client.error());
+    auto entries
+        = topics::describe_configs(admin_client.value().get(), RD_KAFKA_RESOURCE_BROKER, std::to_string(broker_id));
+    if (!entries)
+        return OvrelError::ConfigError("Failed to get broker config: " + entries.error());
+    return std::move(entries).value();
 }
 
-Result<ClusterInfoResponse> kafka_get_cluster_info(KafkaMultiState const&, AppHandle const&, std::string const&)
-{
-    return not_built("kafka_get_cluster_info");
 }
 
-Result<ConfigResponse> kafka_get_broker_config(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::int32_t)
+Result<ListBrokersResponse> kafka_list_brokers(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id)
 {
-    return not_built("kafka_get_broker_config");
+    auto start = Clock::now();
+    auto result = as_connection_error(consumer_groups::list_brokers_multi(*state.connections, cluster_id));
+    activity_log::log_result<ListBrokersResponse>(app, "list_brokers", cluster_id, result,
+        [](ListBrokersResponse const& response) { return std::to_string(response.brokers.size()) + " brokers"; },
+        start);
+    return result;
 }
 
-Result<BrokerVersionResponse> kafka_get_broker_version(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::int32_t)
+Result<ClusterInfoResponse> kafka_get_cluster_info(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id)
 {
-    return not_built("kafka_get_broker_version");
+    auto start = Clock::now();
+    auto result = as_connection_error(consumer_groups::get_cluster_info_multi(*state.connections, cluster_id));
+    activity_log::log_result<ClusterInfoResponse>(app, "get_cluster_info", cluster_id, result,
+        [](ClusterInfoResponse const& response) {
+            return std::to_string(response.brokers.size()) + " brokers, " + std::to_string(response.topic_count)
+                + " topics";
+        },
+        start);
+    return result;
 }
 
-Result<OrderedJson> kafka_list_consumer_groups(KafkaMultiState const&, AppHandle const&, std::string const&)
+Result<ConfigResponse> kafka_get_broker_config(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::int32_t broker_id)
 {
-    return not_built("kafka_list_consumer_groups");
+    auto start = Clock::now();
+    auto entries = TRY(describe_broker(state, cluster_id, broker_id));
+    activity_log::log_api_success(
+        app, "get_broker_config", cluster_id, "broker_id=" + std::to_string(broker_id), Clock::now() - start);
+    return ConfigResponse { topics::convert_config_entries(entries) };
 }
 
-Result<OrderedJson> kafka_get_consumer_group_details(KafkaMultiState const&, AppHandle const&, std::string const&,
-    std::string const&)
+Result<BrokerVersionResponse> kafka_get_broker_version(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::int32_t broker_id)
 {
-    return not_built("kafka_get_consumer_group_details");
+    auto start = Clock::now();
+    auto entries = TRY(describe_broker(state, cluster_id, broker_id));
+    activity_log::log_api_success(
+        app, "get_broker_version", cluster_id, "broker_id=" + std::to_string(broker_id), Clock::now() - start);
+    return BrokerVersionResponse { .broker_id = broker_id, .version = consumer_groups::find_protocol_version(entries) };
+}
+
+Result<ListConsumerGroupsResponse> kafka_list_consumer_groups(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id)
+{
+    auto start = Clock::now();
+    auto result = as_connection_error(consumer_groups::list_consumer_groups_multi(*state.connections, cluster_id));
+    activity_log::log_result<ListConsumerGroupsResponse>(app, "list_consumer_groups", cluster_id, result,
+        [](ListConsumerGroupsResponse const& response) {
+            return std::to_string(response.groups.size()) + " groups";
+        },
+        start);
+    return result;
+}
+
+Result<ConsumerGroupDetails> kafka_get_consumer_group_details(KafkaMultiState const& state, AppHandle const& app,
+    std::string const& cluster_id, std::string const& group_id)
+{
+    auto start = Clock::now();
+    auto result = as_connection_error(
+        consumer_groups::get_consumer_group_details_multi(*state.connections, cluster_id, group_id));
+    activity_log::log_result<ConsumerGroupDetails>(app, "get_consumer_group_details", cluster_id, result,
+        [&](ConsumerGroupDetails const&) { return group_id; }, start);
+    return result;
 }
 
 // ==== Message streaming ====

@@ -78,16 +78,16 @@ Result<SuccessResponse> kafka_delete_topic(KafkaMultiState const&, AppHandle con
     std::string const& topic_name);
 
 // ---- Brokers and consumer groups ----
-Result<OrderedJson> kafka_list_brokers(KafkaMultiState const&, AppHandle const&, std::string const& cluster_id);
+Result<ListBrokersResponse> kafka_list_brokers(KafkaMultiState const&, AppHandle const&, std::string const& cluster_id);
 Result<ClusterInfoResponse> kafka_get_cluster_info(KafkaMultiState const&, AppHandle const&,
     std::string const& cluster_id);
 Result<ConfigResponse> kafka_get_broker_config(KafkaMultiState const&, AppHandle const&, std::string const& cluster_id,
     std::int32_t broker_id);
 Result<BrokerVersionResponse> kafka_get_broker_version(KafkaMultiState const&, AppHandle const&,
     std::string const& cluster_id, std::int32_t broker_id);
-Result<OrderedJson> kafka_list_consumer_groups(KafkaMultiState const&, AppHandle const&,
+Result<ListConsumerGroupsResponse> kafka_list_consumer_groups(KafkaMultiState const&, AppHandle const&,
     std::string const& cluster_id);
-Result<OrderedJson> kafka_get_consumer_group_details(KafkaMultiState const&, AppHandle const&,
+Result<ConsumerGroupDetails> kafka_get_consumer_group_details(KafkaMultiState const&, AppHandle const&,
     std::string const& cluster_id, std::string const& group_id);
 
 // ---- Message streaming ----

@@ -1,0 +1,140 @@
+// Consumer groups made by a real group consumer, listed and described on the test broker.
+
+#include <chrono>
+#include <thread>
+
+#include "broker_env.h"
+
+using nlohmann::json;
+using ovrel::test::broker_env;
+using ovrel::test::InProcessBackend;
+using ovrel::test::unique_name;
+
+namespace {
+
+json find_group(json const& groups, std::string const& group_id)
+{
+    for (auto const& group : groups) {
+        if (group["groupId"] == group_id)
+            return group;
+    }
+    return json();
+}
+
+// A member of the group through the classic group protocol: subscribed and
+// polled until the group has assigned it its partitions.
+class GroupMember {
+public:
+    GroupMember(std::string const& group_id, std::string const& topic, std::string const& client_id)
+    {
+        auto config = ovrel::connection::build_client_config({ broker_env().plaintext }, ovrel::AuthMethod::None,
+            ovrel::AuthConfigNone {}, std::nullopt, std::nullopt, false);
+        EXPECT_TRUE(config.has_value());
+        ovrel::connection::set_property(config.value(), "group.id", group_id);
+        ovrel::connection::set_property(config.value(), "client.id", client_id);
+        ovrel::connection::set_property(config.value(), "enable.auto.commit", "false");
+        auto client = ovrel::connection::create_client(ovrel::ClientKind::Consumer, config.value());
+        EXPECT_TRUE(client.has_value()) << client.error();
+        m_client = std::move(client).value();
+        rd_kafka_poll_set_consumer(m_client.get());
+        std::unique_ptr<rd_kafka_topic_partition_list_t, decltype(&rd_kafka_topic_partition_list_destroy)> topics(
+            rd_kafka_topic_partition_list_new(1), rd_kafka_topic_partition_list_destroy);
+        rd_kafka_topic_partition_list_add(topics.get(), topic.c_str(), RD_KAFKA_PARTITION_UA);
+        EXPECT_EQ(rd_kafka_subscribe(m_client.get(), topics.get()), RD_KAFKA_RESP_ERR_NO_ERROR);
+    }
+
+    bool wait_until_assigned()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto* message = rd_kafka_consumer_poll(m_client.get(), 100))
+                rd_kafka_message_destroy(message);
+            rd_kafka_topic_partition_list_t* assignment = nullptr;
+            if (rd_kafka_assignment(m_client.get(), &assignment) == RD_KAFKA_RESP_ERR_NO_ERROR) {
+                bool assigned = assignment->cnt > 0;
+                rd_kafka_topic_partition_list_destroy(assignment);
+                if (assigned)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    void leave() { m_client.reset(); }
+
+private:
+    ovrel::KafkaClient m_client;
+};
+
+}
+
+TEST(consumer_group_commands, a_group_with_a_live_member_is_listed_and_described)
+{
+    OVREL_REQUIRE_BROKER();
+    InProcessBackend backend;
+    auto cluster_id = backend.connect_plaintext_cluster();
+    auto topic = unique_name("grouped");
+    ASSERT_TRUE(backend.call("kafka_create_topic",
+                          { { "clusterId", cluster_id }, { "topicName", topic }, { "numPartitions", 2 },
+                              { "replicationFactor", 1 } })
+                    .resolved);
+    auto group_id = unique_name("group");
+    auto client_id = unique_name("member");
+    GroupMember member(group_id, topic, client_id);
+    ASSERT_TRUE(member.wait_until_assigned()) << "the group never assigned the member";
+
+    auto listed = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+    ASSERT_TRUE(listed.resolved) << listed;
+    auto group = find_group(listed.body["groups"], group_id);
+    EXPECT_EQ(group.dump(),
+        json({ { "groupId", group_id }, { "state", "Stable" }, { "memberCount", 1 }, { "totalLag", 0 } }).dump());
+    auto list_event = backend.log_events().back();
+    EXPECT_EQ(list_event["message"], "list_consumer_groups completed");
+    EXPECT_EQ(list_event["details"], std::to_string(listed.body["groups"].size()) + " groups");
+
+    auto details = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
+    ASSERT_TRUE(details.resolved) << details;
+    auto const& body = details.body;
+    EXPECT_EQ(details.keys_in_order(), (std::vector<std::string> { "groupId", "state", "protocolType", "protocol", "coordinatorId", "members", "offsets", "subscribedTopics", "totalLag" }));
+    EXPECT_EQ(body["groupId"], group_id);
+    EXPECT_EQ(body["state"], "Stable");
+    EXPECT_EQ(body["protocolType"], "consumer");
+    EXPECT_EQ(body["protocol"], "range");
+    EXPECT_EQ(body["coordinatorId"], 0);
+    EXPECT_EQ(body["offsets"], json::array());
+    EXPECT_EQ(body["subscribedTopics"], json::array());
+    EXPECT_EQ(body["totalLag"], 0);
+    ASSERT_EQ(body["members"].size(), 1u);
+    auto const& only = body["members"][0];
+    EXPECT_TRUE(only["memberId"].get<std::string>().starts_with(client_id)) << only.dump();
+    EXPECT_EQ(only["clientId"], client_id);
+    EXPECT_FALSE(only["clientHost"].get<std::string>().empty());
+    EXPECT_EQ(only["assignments"], json::array());
+    auto details_event = backend.log_events().back();
+    EXPECT_EQ(details_event["message"], "get_consumer_group_details completed");
+    EXPECT_EQ(details_event["details"], group_id);
+
+    // Once the member has left, the group stays known without members.
+    member.leave();
+    auto empty = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
+    ASSERT_TRUE(empty.resolved) << empty;
+    EXPECT_EQ(empty.body["members"], json::array());
+    auto relisted = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+    EXPECT_EQ(find_group(relisted.body["groups"], group_id)["memberCount"], 0);
+    backend.call("kafka_delete_topic", { { "clusterId", cluster_id }, { "topicName", topic } });
+}
+
+TEST(consumer_group_commands, details_of_a_group_no_broker_knows_is_not_found)
+{
+    OVREL_REQUIRE_BROKER();
+    InProcessBackend backend;
+    auto cluster_id = backend.connect_plaintext_cluster();
+    auto group_id = unique_name("nobody's \"gruppe\" \xc3\xbc");
+    auto details = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
+    ASSERT_FALSE(details.resolved);
+    EXPECT_EQ(details.code(), "CONNECTION_ERROR");
+    EXPECT_EQ(details.message(), "Consumer group '" + group_id + "' not found");
+    auto event = backend.log_events().back();
+    EXPECT_EQ(event["message"], "get_consumer_group_details failed");
+    EXPECT_EQ(event["details"], details.message());
+}
