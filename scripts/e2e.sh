@@ -12,7 +12,7 @@ if [ ! -x "$app" ]; then
   echo "e2e: $app is not built" >&2
   exit 1
 fi
-for tool in xvfb-run dbus-run-session gnome-keyring-daemon WebKitWebDriver node; do
+for tool in xvfb-run dbus-run-session gnome-keyring-daemon WebKitWebDriver xdotool node; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 

@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libbenchmark-dev
   libglib2.0-dev libssl-dev zlib1g-dev libzstd-dev liblz4-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libbrotli-dev libsoup-3.0-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver
+  xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver xdotool
   kcat openssl maven default-jre-headless curl ca-certificates brotli
 )
 

@@ -4,6 +4,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
@@ -233,6 +234,64 @@ describe("the title bar's window commands", () => {
     } finally {
       await session.end().catch(() => {});
     }
+  });
+});
+
+// Real pointer input through the X server, for what only the window manager's
+// side of the window sees: its resize edges and its drag region.
+const pointer = {
+  window() {
+    const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Ovrel$"], { encoding: "utf8" }).trim().split("\n");
+    assert.equal(ids.length, 1, "exactly one application window is visible");
+    return ids[0];
+  },
+  geometry(id) {
+    const text = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
+    return Object.fromEntries(text.trim().split("\n").map((line) => line.split("=")).map(([k, v]) => [k, Number(v)]));
+  },
+  drag(from, ...path) {
+    const step = (args) => execFileSync("xdotool", [...args, "sleep", "0.2"]);
+    step(["mousemove", String(from[0]), String(from[1])]);
+    step(["mousedown", "1"]);
+    for (const [x, y] of path) step(["mousemove", String(x), String(y)]);
+    step(["mouseup", "1"]);
+  },
+};
+
+describe("the window frame", () => {
+  let session;
+
+  before(async () => {
+    session = await Session.start();
+    await session.waitFor("the title bar", "return !!document.querySelector('header')");
+  });
+
+  after(async () => {
+    await session?.end();
+  });
+
+  test("resizes from its edges but never below 1000 by 700", () => {
+    const id = pointer.window();
+    let g = pointer.geometry(id);
+    pointer.drag([g.X + g.WIDTH - 2, g.Y + g.HEIGHT / 2], [g.X + g.WIDTH + 100, g.Y + g.HEIGHT / 2], [g.X + g.WIDTH + 150, g.Y + g.HEIGHT / 2]);
+    const wider = pointer.geometry(id);
+    assert.ok(wider.WIDTH >= g.WIDTH + 100, `width went from ${g.WIDTH} to ${wider.WIDTH}`);
+    assert.equal(wider.HEIGHT, g.HEIGHT);
+
+    g = wider;
+    pointer.drag([g.X + g.WIDTH - 3, g.Y + g.HEIGHT - 3], [g.X + 500, g.Y + 400], [g.X + 300, g.Y + 200]);
+    const smallest = pointer.geometry(id);
+    assert.equal(smallest.WIDTH, 1000);
+    assert.equal(smallest.HEIGHT, 700);
+  });
+
+  test("moves when its title bar is dragged", () => {
+    const id = pointer.window();
+    const g = pointer.geometry(id);
+    pointer.drag([g.X + 400, g.Y + 18], [g.X + 450, g.Y + 60], [g.X + 500, g.Y + 118]);
+    const moved = pointer.geometry(id);
+    assert.deepEqual([moved.X - g.X, moved.Y - g.Y], [100, 100]);
+    assert.deepEqual([moved.WIDTH, moved.HEIGHT], [g.WIDTH, g.HEIGHT]);
   });
 });
 
