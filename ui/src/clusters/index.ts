@@ -17,7 +17,7 @@ export {
   type ConnectionState,
   type ConnectionStatus,
 } from "./cluster-store";
-export { loadClusters } from "./load-clusters";
+export { loadClusters, restoreCredentialMarks } from "./load-clusters";
 export { useClusterConnection, type ClusterConnection } from "./use-cluster-connection";
 export type { ClusterConnectionInputs, PendingConfirm } from "./connection-actions";
 export { ClusterEditorDialog, type ClusterEditorDialogProps } from "./editor/ClusterEditorDialog";
