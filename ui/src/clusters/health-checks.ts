@@ -64,7 +64,10 @@ export function createHealthChecks(environment: HealthCheckEnvironment): HealthC
 
     let latencyMs: number;
     try {
-      ({ latencyMs } = await withTimeout(backend.healthCheck({ clusterId })));
+      const answer = await withTimeout(backend.healthCheck({ clusterId }));
+      // The backend rejects every failed check; an unhealthy answer is read as one all the same.
+      if (answer.healthy === false) throw new Error("Connection lost");
+      latencyMs = answer.latencyMs;
     } catch (failure) {
       if (stillWatched()) await failed(clusterId, rejectionText(failure, "Connection lost"), start, session);
       return;
