@@ -177,7 +177,11 @@ Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnec
     auto servers = connection::join_servers(arguments.bootstrap_servers, ", ");
     auto latency_start = Clock::now();
 
-    auto probe = [&]() -> Result<std::int32_t, std::string> {
+    struct Probe {
+        std::int32_t broker_count;
+        std::uint64_t latency_ms;
+    };
+    auto probe = [&]() -> Result<Probe, std::string> {
         auto config = TRY(connection::build_client_config(arguments.bootstrap_servers, arguments.auth_method,
             arguments.auth_config, arguments.password, arguments.key_password, arguments.use_tls.value_or(false)));
         auto consumer = connection::create_client(ClientKind::MetadataConsumer, config);
@@ -186,19 +190,18 @@ Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnec
         auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
         if (!metadata)
             return "Failed to fetch metadata: " + metadata.error();
-        return metadata.value()->broker_cnt;
-    };
-    auto broker_count = probe();
-    auto latency = activity_log::elapsed_ms_since(latency_start);
-    if (!broker_count) {
-        activity_log::log_api_error(app, "test_connection", std::nullopt, broker_count.error(), Clock::now() - start);
-        return OvrelError::ConnectionError(broker_count.error());
+        // Measured when the answer has arrived, before the consumer is closed.
+        return Probe { metadata.value()->broker_cnt, activity_log::elapsed_ms_since(latency_start) };
+    }();
+    if (!probe) {
+        activity_log::log_api_error(app, "test_connection", std::nullopt, probe.error(), Clock::now() - start);
+        return OvrelError::ConnectionError(probe.error());
     }
     activity_log::log_api_success(app, "test_connection", std::nullopt, servers, Clock::now() - start);
     return KafkaTestResponse {
         .success = true,
-        .broker_count = broker_count.value(),
-        .latency_ms = latency,
+        .broker_count = probe->broker_count,
+        .latency_ms = probe->latency_ms,
         .error = std::nullopt,
     };
 }

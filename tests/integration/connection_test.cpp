@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "broker_env.h"
@@ -441,4 +442,36 @@ TEST(connection_commands, the_headless_driver_connects_with_scram_over_tls_and_w
     EXPECT_NE(everything.find("connect completed"), std::string::npos);
     EXPECT_EQ(everything.find(env.scram512_password), std::string::npos)
         << "the password reached the driver's output, its errors or the cluster store";
+}
+
+TEST(connection_commands, concurrent_calls_through_the_dispatcher_share_one_connection)
+{
+    OVREL_REQUIRE_BROKER();
+    InProcessBackend store;
+    auto cluster_id = store.save_plaintext_cluster();
+    auto backend = ovrel::Backend::create(std::make_shared<ovrel::test::RecordingSink>());
+    std::mutex mutex;
+    std::vector<std::pair<std::string, ovrel::CommandAnswer>> answers;
+    auto dispatch = [&](std::string const& command, json args) {
+        ASSERT_TRUE(backend->dispatch_command(command, std::move(args), [&, command](ovrel::CommandAnswer answer) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(command, std::move(answer));
+        }));
+    };
+
+    // Every connect builds clients of its own; whichever registers last stays.
+    for (int i = 0; i < 3; ++i)
+        dispatch("kafka_connect", { { "clusterId", cluster_id } });
+    backend->wait_idle();
+    for (int i = 0; i < 3; ++i) {
+        dispatch("kafka_list_topics", { { "clusterId", cluster_id } });
+        dispatch("kafka_health_check", { { "clusterId", cluster_id } });
+        dispatch("kafka_get_cluster_info", { { "clusterId", cluster_id } });
+        dispatch("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+    }
+    backend->wait_idle();
+    ASSERT_EQ(answers.size(), 15u);
+    for (auto const& [command, answer] : answers)
+        EXPECT_TRUE(answer.resolved) << command << ": " << answer.json;
+    EXPECT_TRUE(backend->context().connections.connections->is_connected(cluster_id));
 }
