@@ -1,0 +1,185 @@
+import type { KafkaMessage } from "@/backend";
+import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
+import { createStore, useStoreState } from "@/state/store";
+import { FilteredViewCache, prependToBuffer } from "./buffer";
+import {
+  defaultColumnLayout,
+  forgetColumnLayout,
+  readStoredColumnLayout,
+  storeColumnLayout,
+  withColumnMoved,
+  withoutVirtualColumn,
+  withVirtualColumn,
+  withVirtualColumnUpdated,
+  withVisibilityToggled,
+  type ColumnLayout,
+  type VirtualColumn,
+} from "./columns";
+import type { MessageFilter } from "./filters";
+
+export type StartFrom = { readonly type: "end" } | { readonly type: "beginning" } | { readonly type: "timestamp"; readonly timestamp: string };
+
+export interface ConsumerSettings {
+  readonly startFrom: StartFrom;
+  /** "all", or partition numbers in ascending order. */
+  readonly partitions: "all" | readonly number[];
+  readonly maxMessages: number;
+  readonly groupId?: string;
+}
+
+export const defaultConsumerSettings: ConsumerSettings = { startFrom: { type: "end" }, partitions: "all", maxMessages: 50000 };
+
+export interface TopicBrowserTabState {
+  readonly settings: ConsumerSettings;
+  readonly filters: readonly MessageFilter[];
+  /** Newest first, at most `settings.maxMessages`. */
+  readonly messages: readonly KafkaMessage[];
+  readonly consumerId: string | null;
+  readonly totalReceived: number;
+  readonly paused: boolean;
+  readonly columns: ColumnLayout;
+}
+
+export const defaultTabState: TopicBrowserTabState = {
+  settings: defaultConsumerSettings,
+  filters: [],
+  messages: [],
+  consumerId: null,
+  totalReceived: 0,
+  paused: false,
+  columns: defaultColumnLayout,
+};
+
+export interface TopicBrowserState {
+  readonly tabs: ReadonlyMap<string, TopicBrowserTabState>;
+  /** Tabs whose view has been mounted and not yet cleaned up. */
+  readonly topicBrowserTabs: ReadonlySet<string>;
+}
+
+export const topicBrowserStore = createStore<TopicBrowserState>(() => ({ tabs: new Map(), topicBrowserTabs: new Set() }));
+
+/** Beside the reactive state; a cache only. */
+export const filteredViewCache = new FilteredViewCache();
+
+export function tabState(tabId: string): TopicBrowserTabState {
+  return topicBrowserStore.getState().tabs.get(tabId) ?? defaultTabState;
+}
+
+function change(tabId: string, update: (tab: TopicBrowserTabState) => TopicBrowserTabState): void {
+  const before = tabState(tabId);
+  const after = update(before);
+  if (after === before) return;
+  topicBrowserStore.setState((state) => ({ tabs: new Map(state.tabs).set(tabId, after) }));
+}
+
+const changeFilter = (tabId: string, filterId: string, update: (filter: MessageFilter) => MessageFilter) =>
+  change(tabId, (tab) => ({ ...tab, filters: tab.filters.map((filter) => (filter.id === filterId ? update(filter) : filter)) }));
+
+export function registerTopicBrowserTab(tabId: string): void {
+  const { topicBrowserTabs } = topicBrowserStore.getState();
+  if (!topicBrowserTabs.has(tabId)) topicBrowserStore.setState({ topicBrowserTabs: new Set(topicBrowserTabs).add(tabId) });
+}
+
+export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
+  if (messages.length === 0) return;
+  change(tabId, (tab) => ({
+    ...tab,
+    messages: prependToBuffer(tab.messages, messages, tab.settings.maxMessages),
+    totalReceived: tab.totalReceived + messages.length,
+  }));
+}
+
+export const addFilter = (tabId: string, filter: MessageFilter) => change(tabId, (tab) => ({ ...tab, filters: [...tab.filters, filter] }));
+export const removeFilter = (tabId: string, filterId: string) =>
+  change(tabId, (tab) => ({ ...tab, filters: tab.filters.filter((filter) => filter.id !== filterId) }));
+export const toggleFilter = (tabId: string, filterId: string) =>
+  changeFilter(tabId, filterId, (filter) => ({ ...filter, enabled: !filter.enabled }));
+export const updateFilter = (tabId: string, filterId: string, updates: Partial<Omit<MessageFilter, "id">>) =>
+  changeFilter(tabId, filterId, (filter) => ({ ...filter, ...updates }));
+export const clearFilters = (tabId: string) => change(tabId, (tab) => (tab.filters.length === 0 ? tab : { ...tab, filters: [] }));
+
+export function clearMessages(tabId: string): void {
+  filteredViewCache.drop(tabId);
+  change(tabId, (tab) => ({ ...tab, messages: [], totalReceived: 0 }));
+}
+
+export function updateSettings(tabId: string, updates: Partial<ConsumerSettings>): void {
+  change(tabId, (tab) => {
+    const settings: { -readonly [K in keyof ConsumerSettings]: ConsumerSettings[K] } = { ...tab.settings, ...updates };
+    if (!settings.groupId) delete settings.groupId;
+    return { ...tab, settings };
+  });
+}
+
+export const setConsumerId = (tabId: string, consumerId: string | null) =>
+  change(tabId, (tab) => ({ ...tab, consumerId, paused: false }));
+
+export const setPaused = (tabId: string, paused: boolean) =>
+  change(tabId, (tab) => (tab.paused === paused ? tab : { ...tab, paused }));
+
+export function cleanupTab(tabId: string): void {
+  filteredViewCache.drop(tabId);
+  change(tabId, (tab) => ({ ...tab, messages: [], filters: [], consumerId: null, totalReceived: 0, paused: false }));
+  const { topicBrowserTabs } = topicBrowserStore.getState();
+  if (topicBrowserTabs.has(tabId)) {
+    const remaining = new Set(topicBrowserTabs);
+    remaining.delete(tabId);
+    topicBrowserStore.setState({ topicBrowserTabs: remaining });
+  }
+}
+
+export function loadColumnLayout(tabId: string, clusterId: string, topicName: string): void {
+  const stored = readStoredColumnLayout(clusterId, topicName);
+  if (stored) change(tabId, (tab) => ({ ...tab, columns: stored }));
+}
+
+function changeLayout(tabId: string, clusterId: string, topicName: string, update: (layout: ColumnLayout) => ColumnLayout): void {
+  const before = tabState(tabId).columns;
+  const after = update(before);
+  if (after === before) return;
+  change(tabId, (tab) => ({ ...tab, columns: after }));
+  storeColumnLayout(clusterId, topicName, after);
+}
+
+export const toggleColumnVisibility = (tabId: string, clusterId: string, topicName: string, index: number) =>
+  changeLayout(tabId, clusterId, topicName, (layout) => withVisibilityToggled(layout, index));
+export const moveColumn = (tabId: string, clusterId: string, topicName: string, index: number, direction: "up" | "down") =>
+  changeLayout(tabId, clusterId, topicName, (layout) => withColumnMoved(layout, index, direction));
+export const addVirtualColumn = (tabId: string, clusterId: string, topicName: string, column: VirtualColumn) =>
+  changeLayout(tabId, clusterId, topicName, (layout) => withVirtualColumn(layout, column));
+export const updateVirtualColumn = (tabId: string, clusterId: string, topicName: string, id: string, label: string, expression: string) =>
+  changeLayout(tabId, clusterId, topicName, (layout) => withVirtualColumnUpdated(layout, id, label, expression));
+export const removeVirtualColumn = (tabId: string, clusterId: string, topicName: string, id: string) =>
+  changeLayout(tabId, clusterId, topicName, (layout) => withoutVirtualColumn(layout, id));
+
+export function resetColumnLayout(tabId: string, clusterId: string, topicName: string): void {
+  change(tabId, (tab) => ({ ...tab, columns: defaultColumnLayout }));
+  forgetColumnLayout(clusterId, topicName);
+}
+
+let indexedState: TopicBrowserState | null = null;
+let index: ReadonlyMap<string, string> = new Map();
+
+/** Consumer id to the registered tab that runs it. */
+export function consumerTabIndex(): ReadonlyMap<string, string> {
+  const state = topicBrowserStore.getState();
+  if (state !== indexedState) {
+    const next = new Map<string, string>();
+    for (const tabId of state.topicBrowserTabs) {
+      const consumerId = state.tabs.get(tabId)?.consumerId;
+      if (consumerId) next.set(consumerId, tabId);
+    }
+    indexedState = state;
+    index = next;
+  }
+  return index;
+}
+
+export const topicBrowserSink: TopicBrowserSink = { consumerTabIndex, prependMessages, setPaused };
+
+// The intake reaches every topic-browser tab through this one sink for the life of the page.
+setTopicBrowserSink(topicBrowserSink);
+
+export function useTopicBrowserTab(tabId: string): TopicBrowserTabState {
+  return useStoreState(topicBrowserStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
+}
