@@ -1,0 +1,129 @@
+import { backend, type KafkaMessage, type MessageHeader } from "@/backend";
+import { saveFileDialog } from "@/platform";
+
+export type ExportFormat = "jsonl" | "sql" | "csv";
+
+const formats: Record<ExportFormat, { readonly extension: string; readonly filterName: string }> = {
+  jsonl: { extension: "jsonl", filterName: "JSON Lines" },
+  sql: { extension: "sql", filterName: "SQL" },
+  csv: { extension: "csv", filterName: "CSV" },
+};
+
+const json = (text: string) => JSON.stringify(text);
+
+/** One member per distinct key, at its first occurrence, with its last value; written by hand so member order never changes. */
+export function headerObjectJson(headers: readonly MessageHeader[]): string {
+  const members = new Map<string, string>();
+  for (const header of headers) members.set(header.key, header.value);
+  return `{${[...members].map(([key, value]) => `${json(key)}:${json(value)}`).join(",")}}`;
+}
+
+/** A "json" value written back compactly; the text itself when it does not parse. */
+function compactJsonValue(value: string): string | null {
+  try {
+    return JSON.stringify(JSON.parse(value));
+  } catch {
+    return null;
+  }
+}
+
+function jsonLine(message: KafkaMessage): string {
+  const members = [`"timestamp":${json(message.timestamp)}`, `"partition":${message.partition}`, `"offset":${message.offset}`];
+  if (message.key !== undefined) members.push(`"key":${json(message.key)}`);
+  const value = message.valueFormat === "json" ? compactJsonValue(message.value) : null;
+  members.push(`"value":${value ?? json(message.value)}`);
+  if (message.headers.length > 0) members.push(`"headers":${headerObjectJson(message.headers)}`);
+  return `{${members.join(",")}}`;
+}
+
+export function toJsonLines(messages: readonly KafkaMessage[]): string {
+  return messages.map((message) => `${jsonLine(message)}\n`).join("");
+}
+
+/**
+ * A PostgreSQL literal. Texts with a single quote, or with a backslash (which escapes the closing quote when
+ * standard_conforming_strings is off), are dollar-quoted with a tag that can close only at the very end.
+ */
+export function sqlQuote(text: string): string {
+  if (!text.includes("'") && !text.includes("\\")) return `'${text}'`;
+  let tag = "$q$";
+  for (let counter = 0; (text + tag).indexOf(tag) !== text.length; counter++) tag = `$q${counter}$`;
+  return `${tag}${text}${tag}`;
+}
+
+const quotedIdentifier = (name: string) => `"${name.replaceAll('"', '""')}"`;
+// A line break in a comment would end it and turn the rest into a statement.
+const commentSafe = (text: string) => text.replace(/[\r\n]/g, " ");
+
+function insertValues(message: KafkaMessage): string {
+  const key = message.key ? sqlQuote(message.key) : "NULL";
+  const value = message.isTombstone
+    ? "NULL"
+    : `${sqlQuote(message.valueFormat === "json" ? message.value : json(message.value))}::jsonb`;
+  const headers = message.headers.length > 0 ? `${sqlQuote(headerObjectJson(message.headers))}::jsonb` : "'[]'::jsonb";
+  return [`${sqlQuote(message.timestamp)}::timestamptz`, message.partition, message.offset, key, value, headers].join(", ");
+}
+
+export function toSql(messages: readonly KafkaMessage[], topicName: string, now: Date = new Date()): string {
+  const table = quotedIdentifier(topicName);
+  const lines = [
+    `-- Exported ${messages.length} messages from topic "${commentSafe(topicName)}"`,
+    `-- Generated ${now.toISOString()}`,
+    "",
+    `CREATE TABLE IF NOT EXISTS ${table} (`,
+    '    "timestamp" TIMESTAMPTZ,',
+    '    "partition" INT,',
+    '    "offset"    BIGINT,',
+    '    "key"       TEXT,',
+    '    "value"     JSONB,',
+    '    "headers"   JSONB',
+    ");",
+    "",
+    ...messages.map(
+      (message) =>
+        `INSERT INTO ${table} ("timestamp", "partition", "offset", "key", "value", "headers") VALUES (${insertValues(message)});`,
+    ),
+  ];
+  return lines.map((line) => `${line}\n`).join("");
+}
+
+/** RFC 4180: a field with a comma, a double quote or a line break (CR or LF) is quoted, inner quotes doubled. */
+export function csvField(text: string): string {
+  return /[",\n\r]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+}
+
+export function toCsv(messages: readonly KafkaMessage[]): string {
+  const rows = messages.map((message) =>
+    [
+      csvField(message.timestamp),
+      message.partition,
+      message.offset,
+      csvField(message.key ?? ""),
+      csvField(message.value),
+      csvField(message.headers.length > 0 ? headerObjectJson(message.headers) : ""),
+    ].join(","),
+  );
+  return ["timestamp,partition,offset,key,value,headers", ...rows].map((line) => `${line}\n`).join("");
+}
+
+export function exportText(messages: readonly KafkaMessage[], topicName: string, format: ExportFormat): string {
+  if (format === "sql") return toSql(messages, topicName);
+  if (format === "csv") return toCsv(messages);
+  return toJsonLines(messages);
+}
+
+export interface ExportRequest {
+  readonly messages: readonly KafkaMessage[];
+  readonly topicName: string;
+  readonly format: ExportFormat;
+}
+
+/** True when a file was written; false for nothing to export or a cancelled dialog. Failures reach the caller. */
+export async function exportMessages({ messages, topicName, format }: ExportRequest): Promise<boolean> {
+  if (messages.length === 0) return false;
+  const { extension, filterName } = formats[format];
+  const path = await saveFileDialog({ defaultPath: `${topicName}.${extension}`, filters: [{ name: filterName, extensions: [extension] }] });
+  if (!path) return false;
+  await backend.writeFile({ path, content: exportText(messages, topicName, format) });
+  return true;
+}
