@@ -1,6 +1,6 @@
 import type { KafkaMessage } from "@/backend";
-import { evaluateFieldCondition, type FieldCondition } from "./condition";
-import { parseJsonPathFilter } from "./json-path";
+import { evaluateCondition } from "@/query/language";
+import { parseJsonPathFilter, type FieldCondition } from "./json-path";
 
 export type FilterType = "text" | "key" | "jsonPath" | "partition" | "isJson" | "header";
 export type MatchOperator = "contains" | "equals" | "startsWith" | "endsWith" | "regex";
@@ -83,7 +83,7 @@ export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boo
     case "jsonPath": {
       if (!filter.value) return true;
       const condition = jsonPathCondition(filter.value);
-      return condition === null || evaluateFieldCondition(message, condition);
+      return condition === null || evaluateCondition(message, condition);
     }
     case "partition":
       return filter.partition !== undefined && filter.partition === message.partition;

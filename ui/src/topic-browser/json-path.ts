@@ -1,4 +1,7 @@
-import { readNumber, type ComparisonOperator, type ConditionValue, type FieldCondition, type FunctionName } from "./condition";
+import type { ComparisonOperator, DslCondition, DslFunctionName, DslValue } from "@/query/language";
+
+/** The comparison and function nodes of the query language: what a JSON Path filter reads as. */
+export type FieldCondition = Extract<DslCondition, { type: "comparison" | "function" }>;
 
 const path = "([A-Za-z0-9_.\\[\\]]+)";
 const functionForm = new RegExp(`^${path}\\s+(CONTAINS|STARTS_WITH|ENDS_WITH)\\s+['"](.+)['"]\\s*$`, "is");
@@ -14,7 +17,19 @@ export function pathSegments(text: string): string[] {
   });
 }
 
-function literal(rest: string): ConditionValue {
+const decimal = /^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$/;
+const infinity = /^[+-]?Infinity$/;
+const prefixedInteger = /^0([xX][0-9a-fA-F]+|[oO][0-7]+|[bB][01]+)$/;
+
+/** A text read as a number the way the query language reads one, or undefined when it is none. */
+function readNumber(text: string): number | undefined {
+  const trimmed = text.trim();
+  if (trimmed === "") return 0;
+  if (decimal.test(trimmed) || infinity.test(trimmed) || prefixedInteger.test(trimmed)) return Number(trimmed);
+  return undefined;
+}
+
+function literal(rest: string): DslValue {
   const text = rest.trim();
   if (text.length >= 2 && `'"`.includes(text[0]!) && `'"`.includes(text[text.length - 1]!)) return text.slice(1, -1);
   if (text === "true") return true;
@@ -29,7 +44,7 @@ export function parseJsonPathFilter(expression: string): FieldCondition | null {
   if (call) {
     return {
       type: "function",
-      name: (call[2] as string).toUpperCase() as FunctionName,
+      name: (call[2] as string).toUpperCase() as DslFunctionName,
       field: pathSegments(call[1] as string),
       argument: call[3] as string,
     };
