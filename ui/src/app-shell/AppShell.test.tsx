@@ -44,7 +44,7 @@ describe("the application shell", () => {
       // The failing tab can still be left, and closed.
       await userEvent.click(screen.getByRole("button", { name: "Close broken" }));
       expect(screen.queryByText("Something went wrong")).toBeNull();
-      expect(screen.getByText("Topic")).toBeTruthy();
+      expect(screen.getByText("Connect to cluster to view topic details")).toBeTruthy();
     } finally {
       tabViews.TopicDetail = Healthy;
     }

@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { TopicDetail } from "@/topics/TopicDetail";
 
 // The views behind the tab types. Each later view replaces its placeholder here.
 
@@ -37,7 +38,7 @@ function placeholder<P extends ClusterView>(name: string, describe: (props: P) =
 }
 
 export const tabViews: TabViews = {
-  TopicDetail: placeholder("Topic", (p) => p.topicName),
+  TopicDetail: (props) => <TopicDetail key={`${props.clusterId}:${props.topicName}`} {...props} />,
   TopicBrowser: placeholder("Topic browser", (p) => p.topicName),
   ConsumerGroupDetail: placeholder("Consumer group", (p) => p.groupId),
   BrokerDetail: placeholder("Broker", (p) => `Broker ${p.brokerId}`),

@@ -24,6 +24,8 @@ export interface QueryFilesSource {
   canCreateFile(clusterId: string): boolean;
   /** Creates a file under the store's default name; nothing when the store refuses. */
   createFile(clusterId: string): QueryFileSummary | undefined;
+  /** Replaces a file's text, as the query file store's updateFile does. */
+  setFileContent?(clusterId: string, fileId: string, content: string): void;
   renameFile(clusterId: string, fileId: string, newName: string): boolean;
   deleteFile(clusterId: string, fileId: string): void;
   /** Calls the listener after every change of any cluster's files; returns the unsubscribe. */
