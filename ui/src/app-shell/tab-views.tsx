@@ -1,5 +1,7 @@
 import type { ComponentType } from "react";
+import { AlertsView, TriggeredAlertsView } from "@/alerts";
 import { TopicDetail } from "@/topics/TopicDetail";
+import { TopicManagement } from "@/topics/TopicManagement";
 
 // The views behind the tab types. Each later view replaces its placeholder here.
 
@@ -43,9 +45,9 @@ export const tabViews: TabViews = {
   ConsumerGroupDetail: placeholder("Consumer group", (p) => p.groupId),
   BrokerDetail: placeholder("Broker", (p) => `Broker ${p.brokerId}`),
   ClusterDashboard: placeholder("Dashboard", (p) => p.clusterName),
-  TopicManagement: placeholder("Topic management"),
-  AlertsView: placeholder("Alerts"),
-  TriggeredAlertsView: placeholder("Triggered alerts", (p) => p.alertName),
+  TopicManagement: (props) => <TopicManagement key={props.clusterId} {...props} />,
+  AlertsView,
+  TriggeredAlertsView: ({ clusterId, alertId, alertName }) => <TriggeredAlertsView clusterId={clusterId} alertId={alertId} alertName={alertName} />,
   QueryEditor: placeholder("Query editor"),
   QueryFilesOverview: placeholder("Query files"),
   ConsumerResultsView: placeholder("Consumer results", (p) => p.topic),
