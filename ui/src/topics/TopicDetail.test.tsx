@@ -1,4 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, onTestFinished } from "vitest";
+import { tabStore } from "@/app-shell/tabs/tab-store";
+import { noQueryFiles, provideQueryFiles } from "@/clusters/query-files-and-alerts";
+import { parseDsl } from "@/query/language";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { logged, loggedMessages } from "@/clusters/test-backend";
@@ -132,5 +135,39 @@ describe("editing a topic's configuration", () => {
     const heads = screen.getAllByRole("button", { expanded: true }).map((head) => head.textContent);
     expect(heads).toEqual(["Retention & Cleanup(2)", "Segments(1)", "Other(1)"]);
     expect(screen.getByText("CUSTOM")).toBeTruthy();
+  });
+});
+
+describe("opening a topic in the query editor", () => {
+  function provideFiles(limit: number) {
+    const contents = new Map<string, string>();
+    let made = 0;
+    const stop = provideQueryFiles({
+      ...noQueryFiles,
+      createFile: () => (made < limit ? { id: `qf-${++made}`, name: `Query ${made}`, hasAlerts: false } : undefined),
+      setFileContent: (_clusterId, fileId, content) => contents.set(fileId, content),
+    });
+    onTestFinished(stop);
+    return contents;
+  }
+
+  it("creates a query file with a starter query the language reads, opens it and logs it", async () => {
+    startTopicBackend();
+    const contents = provideFiles(10);
+    const user = showTopic();
+    await user.click(await screen.findByRole("button", { name: "Open in Query Editor" }));
+    const text = contents.get("qf-1")!;
+    expect(parseDsl(text).statements).toMatchObject([{ type: "query", topicName: "orders" }]);
+    expect(tabStore.getState().tabs).toMatchObject([{ type: "queryEditor", title: "Query 1", metadata: { fileId: "qf-1" } }]);
+    expect(logged().at(-1)).toMatchObject({ message: 'Created query file for topic "orders"', category: "query" });
+  });
+
+  it("does nothing when the store refuses another file", async () => {
+    startTopicBackend();
+    provideFiles(0);
+    const user = showTopic();
+    await user.click(await screen.findByRole("button", { name: "Open in Query Editor" }));
+    expect(tabStore.getState().tabs).toEqual([]);
+    expect(logged()).toEqual([]);
   });
 });

@@ -1,0 +1,68 @@
+import type { ReactNode } from "react";
+import { Settings, Trash2 } from "lucide-react";
+import type { Topic } from "@/backend";
+import { Button } from "@/components/button";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+
+export interface TopicTableProps {
+  readonly topics: readonly Topic[];
+  readonly readOnly: boolean;
+  readonly onConfigure: (topicName: string) => void;
+  readonly onDelete: (topicName: string) => void;
+}
+
+export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTableProps) {
+  return (
+    <Table>
+      <TableHeader>
+        <TableRow>
+          <TableHead>Topic Name</TableHead>
+          <TableHead>Partitions</TableHead>
+          <TableHead>Replication</TableHead>
+          <TableHead>Internal</TableHead>
+          <TableHead>Actions</TableHead>
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {topics.length === 0 ? (
+          <TableRow>
+            <TableCell colSpan={5} className="text-center text-muted-foreground">
+              No topics found
+            </TableCell>
+          </TableRow>
+        ) : (
+          topics.map((topic) => (
+            <TableRow key={topic.name}>
+              <TableCell className="font-mono">{topic.name}</TableCell>
+              <TableCell>{topic.partitionCount}</TableCell>
+              <TableCell>{topic.replicationFactor}</TableCell>
+              <TableCell>{topic.isInternal ? "✓" : ""}</TableCell>
+              <TableCell>
+                <div className="flex items-center gap-1">
+                  <IconButton label="Configure" name={`Configure ${topic.name}`} onClick={() => onConfigure(topic.name)}>
+                    <Settings />
+                  </IconButton>
+                  {!topic.isInternal && !readOnly && (
+                    <IconButton label="Delete" name={`Delete ${topic.name}`} onClick={() => onDelete(topic.name)}>
+                      <Trash2 className="text-destructive" />
+                    </IconButton>
+                  )}
+                </div>
+              </TableCell>
+            </TableRow>
+          ))
+        )}
+      </TableBody>
+    </Table>
+  );
+}
+
+function IconButton({ label, name, onClick, children }: { label: string; name: string; onClick: () => void; children: ReactNode }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger render={<Button variant="ghost" size="icon-sm" aria-label={name} onClick={onClick} />}>{children}</TooltipTrigger>
+      <TooltipContent>{label}</TooltipContent>
+    </Tooltip>
+  );
+}

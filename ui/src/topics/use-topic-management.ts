@@ -1,0 +1,89 @@
+import { useCallback, useEffect, useState } from "react";
+import { appActivityLog, useActivityLog } from "@/activity-log";
+import { backend, rejectionText, type Topic } from "@/backend";
+import { elapsedSince } from "./activity";
+import { countFromField } from "./topic-list";
+
+export interface NewTopic {
+  readonly name: string;
+  readonly partitions: string;
+  readonly replication: string;
+}
+
+/** The topic list with its create and delete; they share one busy flag with the loading. */
+export function useTopicManagement(clusterId: string, isConnected: boolean) {
+  const log = useActivityLog(appActivityLog);
+  const [topics, setTopics] = useState<readonly Topic[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [success, setSuccess] = useState<string | null>(null);
+
+  const load = useCallback(async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      setTopics((await backend.listTopics({ clusterId })).topics);
+    } catch (rejection) {
+      setError(rejectionText(rejection, "Failed to load topics"));
+    } finally {
+      setBusy(false);
+    }
+  }, [clusterId]);
+
+  useEffect(() => {
+    if (isConnected) void load();
+  }, [isConnected, load]);
+
+  /** Tells whether the topic was created. */
+  const create = async ({ name, partitions: partitionsText, replication }: NewTopic): Promise<boolean> => {
+    const partitions = countFromField(partitionsText, 3);
+    const factor = countFromField(replication, 1);
+    setBusy(true);
+    setError(null);
+    log.info(`Creating topic: ${name} (partitions: ${partitions}, replication: ${factor})`, { category: "topic" });
+    const start = performance.now();
+    try {
+      await backend.createTopic({ clusterId, topicName: name, numPartitions: partitions, replicationFactor: factor });
+      log.info(`Topic created: ${name}`, { category: "topic", durationMs: elapsedSince(start) });
+      setSuccess(`Topic "${name}" created successfully`);
+      void load();
+      return true;
+    } catch (rejection) {
+      const text = rejectionText(rejection);
+      log.error(`Failed to create topic: ${text}`, {
+        category: "topic",
+        durationMs: elapsedSince(start),
+        details: [`Topic: ${name}`, `Partitions: ${partitions}`, `Replication: ${factor}`, `Error: ${text}`].join("\n"),
+      });
+      setError(text);
+      setBusy(false);
+      return false;
+    }
+  };
+
+  const remove = async (name: string): Promise<boolean> => {
+    setBusy(true);
+    setError(null);
+    log.warning(`Deleting topic: ${name}`, { category: "topic" });
+    const start = performance.now();
+    try {
+      await backend.deleteTopic({ clusterId, topicName: name });
+      log.info(`Topic deleted: ${name}`, { category: "topic", durationMs: elapsedSince(start) });
+      setSuccess(`Topic "${name}" deleted successfully`);
+      void load();
+      return true;
+    } catch (rejection) {
+      const text = rejectionText(rejection);
+      log.error(`Failed to delete topic: ${text}`, {
+        category: "topic",
+        durationMs: elapsedSince(start),
+        details: `Topic: ${name}\nError: ${text}`,
+      });
+      setError(text);
+      setBusy(false);
+      return false;
+    }
+  };
+
+  return { topics, busy, error, success, setError, setSuccess, load, create, remove };
+}
