@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { TabContent } from "./TabContent";
+import { tabViews } from "./tab-views";
 import { givenClusters, resetShellStores, savedCluster } from "./shell-fixtures";
 import { tabStore } from "./tabs/tab-store";
 import type { Tab } from "./tabs/tab";
@@ -26,10 +27,16 @@ function showTab(fields: Partial<Tab>) {
 
 describe("the content of the active tab", () => {
   it("shows the broker a \"Broker 3\" tab was opened for, also after a rename", () => {
-    showTab({ type: "broker", nodeId: "broker:prod:3", title: "Broker 3" });
-    expect(screen.getByText("Broker 3")).toBeTruthy();
-    act(() => void tabStore.getState().renameTab("tab-1", "Main broker"));
-    expect(screen.getByText("Broker 3")).toBeTruthy();
+    const BrokerView = tabViews.BrokerDetail;
+    tabViews.BrokerDetail = (props) => <p>{`Broker ${props.brokerId}`}</p>;
+    try {
+      showTab({ type: "broker", nodeId: "broker:prod:3", title: "Broker 3" });
+      expect(screen.getByText("Broker 3")).toBeTruthy();
+      act(() => void tabStore.getState().renameTab("tab-1", "Main broker"));
+      expect(screen.getByText("Broker 3")).toBeTruthy();
+    } finally {
+      tabViews.BrokerDetail = BrokerView;
+    }
   });
 
   it.each<[string, Partial<Tab>, string]>([

@@ -1,5 +1,9 @@
 import type { ComponentType } from "react";
+import { TopicBrowser } from "@/topic-browser";
 import { AlertsView, TriggeredAlertsView } from "@/alerts";
+import { BrokerDetail } from "@/dashboard/BrokerDetail";
+import { ClusterDashboard } from "@/dashboard/ClusterDashboard";
+import { ConsumerGroupDetail } from "@/dashboard/ConsumerGroupDetail";
 import { TopicDetail } from "@/topics/TopicDetail";
 import { TopicManagement } from "@/topics/TopicManagement";
 
@@ -41,10 +45,10 @@ function placeholder<P extends ClusterView>(name: string, describe: (props: P) =
 
 export const tabViews: TabViews = {
   TopicDetail: (props) => <TopicDetail key={`${props.clusterId}:${props.topicName}`} {...props} />,
-  TopicBrowser: placeholder("Topic browser", (p) => p.topicName),
-  ConsumerGroupDetail: placeholder("Consumer group", (p) => p.groupId),
-  BrokerDetail: placeholder("Broker", (p) => `Broker ${p.brokerId}`),
-  ClusterDashboard: placeholder("Dashboard", (p) => p.clusterName),
+  TopicBrowser: (props) => <TopicBrowser key={props.tabId} {...props} />,
+  ConsumerGroupDetail: ConsumerGroupDetail,
+  BrokerDetail: BrokerDetail,
+  ClusterDashboard: ClusterDashboard,
   TopicManagement: (props) => <TopicManagement key={props.clusterId} {...props} />,
   AlertsView,
   TriggeredAlertsView: ({ clusterId, alertId, alertName }) => <TriggeredAlertsView clusterId={clusterId} alertId={alertId} alertName={alertName} />,
