@@ -1,5 +1,4 @@
 import type { ComponentType } from "react";
-import { TopicBrowser } from "@/topic-browser";
 import { AlertsView, TriggeredAlertsView } from "@/alerts";
 import { BrokerDetail } from "@/dashboard/BrokerDetail";
 import { ClusterDashboard } from "@/dashboard/ClusterDashboard";
@@ -45,7 +44,7 @@ function placeholder<P extends ClusterView>(name: string, describe: (props: P) =
 
 export const tabViews: TabViews = {
   TopicDetail: (props) => <TopicDetail key={`${props.clusterId}:${props.topicName}`} {...props} />,
-  TopicBrowser: (props) => <TopicBrowser key={props.tabId} {...props} />,
+  TopicBrowser: placeholder("Topic browser", (p) => p.topicName),
   ConsumerGroupDetail: ConsumerGroupDetail,
   BrokerDetail: BrokerDetail,
   ClusterDashboard: ClusterDashboard,
