@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { TopicBrowser } from "@/topic-browser";
 import { AlertsView, TriggeredAlertsView } from "@/alerts";
 import { BrokerDetail } from "@/dashboard/BrokerDetail";
 import { ClusterDashboard } from "@/dashboard/ClusterDashboard";
@@ -44,7 +45,7 @@ function placeholder<P extends ClusterView>(name: string, describe: (props: P) =
 
 export const tabViews: TabViews = {
   TopicDetail: (props) => <TopicDetail key={`${props.clusterId}:${props.topicName}`} {...props} />,
-  TopicBrowser: placeholder("Topic browser", (p) => p.topicName),
+  TopicBrowser: (props) => <TopicBrowser key={props.tabId} {...props} />,
   ConsumerGroupDetail: ConsumerGroupDetail,
   BrokerDetail: BrokerDetail,
   ClusterDashboard: ClusterDashboard,

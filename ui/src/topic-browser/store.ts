@@ -94,8 +94,13 @@ export const removeFilter = (tabId: string, filterId: string) =>
   change(tabId, (tab) => ({ ...tab, filters: tab.filters.filter((filter) => filter.id !== filterId) }));
 export const toggleFilter = (tabId: string, filterId: string) =>
   changeFilter(tabId, filterId, (filter) => ({ ...filter, enabled: !filter.enabled }));
+/** Merges the fields; a field given as undefined is removed. */
 export const updateFilter = (tabId: string, filterId: string, updates: Partial<Omit<MessageFilter, "id">>) =>
-  changeFilter(tabId, filterId, (filter) => ({ ...filter, ...updates }));
+  changeFilter(
+    tabId,
+    filterId,
+    (filter) => Object.fromEntries(Object.entries({ ...filter, ...updates }).filter(([, value]) => value !== undefined)) as unknown as MessageFilter,
+  );
 export const clearFilters = (tabId: string) => change(tabId, (tab) => (tab.filters.length === 0 ? tab : { ...tab, filters: [] }));
 
 export function clearMessages(tabId: string): void {

@@ -1,0 +1,94 @@
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { Virtuoso } from "react-virtuoso";
+import { Settings2 } from "lucide-react";
+import type { KafkaMessage } from "@/backend";
+import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import type { ColumnEntry } from "./columns";
+import { rowKey } from "./format";
+import { freshAnchor, leavesFollowMode, nextAnchor } from "./list-anchor";
+import { columnClass, columnTitles, MessageRow } from "./MessageRow";
+import { RowContextMenu, type ContextMenuAt } from "./RowContextMenu";
+
+export interface MessageListProps {
+  readonly tabId: string;
+  readonly messages: readonly KafkaMessage[];
+  readonly columns: readonly ColumnEntry[];
+  readonly compacted: boolean;
+  readonly expanded: ReadonlySet<string>;
+  readonly onToggleRow: (key: string) => void;
+  readonly following: boolean;
+  readonly onFollowingChange: (following: boolean) => void;
+  readonly scrollerRef: RefObject<HTMLElement | null>;
+  readonly onConfigureColumns: () => void;
+}
+
+function useFirstItemIndex(count: number): number {
+  const anchor = useRef(freshAnchor);
+  anchor.current = nextAnchor(anchor.current, count);
+  return anchor.current.firstItemIndex;
+}
+
+export function MessageList(props: MessageListProps) {
+  const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
+  const [menu, setMenu] = useState<ContextMenuAt | null>(null);
+  const firstItemIndex = useFirstItemIndex(messages.length);
+  const followingRef = useRef(following);
+  followingRef.current = following;
+
+  useEffect(() => {
+    if (!following || messages.length === 0) return;
+    const frame = requestAnimationFrame(() => scrollerRef.current?.scrollTo({ top: 0 }));
+    return () => cancelAnimationFrame(frame);
+  }, [messages.length, following, scrollerRef]);
+
+  const attachScroller = (element: HTMLElement | Window | null) => {
+    const scroller = element instanceof HTMLElement ? element : null;
+    if (scrollerRef.current === scroller) return;
+    scrollerRef.current = scroller;
+    scroller?.addEventListener("scroll", () => {
+      if (followingRef.current && leavesFollowMode(scroller.scrollTop)) onFollowingChange(false);
+    });
+  };
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
+        <span className="w-3 shrink-0" />
+        {columns.map((entry) => (
+          <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
+            {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
+          </div>
+        ))}
+        <Tooltip>
+          <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={props.onConfigureColumns} />}>
+            <Settings2 />
+          </TooltipTrigger>
+          <TooltipContent>Configure columns</TooltipContent>
+        </Tooltip>
+      </div>
+      <Virtuoso
+        className="min-h-0 flex-1"
+        data={messages as KafkaMessage[]}
+        firstItemIndex={firstItemIndex}
+        initialTopMostItemIndex={0}
+        scrollerRef={attachScroller}
+        atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
+        computeItemKey={(_, message) => rowKey(tabId, message)}
+        itemContent={(_, message) => {
+          const key = rowKey(tabId, message);
+          return (
+            <MessageRow
+              message={message}
+              columns={columns}
+              compacted={compacted}
+              expanded={expanded.has(key)}
+              onToggle={() => onToggleRow(key)}
+              onContextMenu={(event, target) => setMenu({ x: event.clientX, y: event.clientY, message: target })}
+            />
+          );
+        }}
+      />
+      {menu && <RowContextMenu tabId={tabId} menu={menu} onClose={() => setMenu(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,98 @@
+import { useState } from "react";
+import { backend, rejectionText } from "@/backend";
+import { tabStore } from "@/app-shell/tabs/tab-store";
+import {
+  addActiveConsumer,
+  initConsumerResults,
+  removeActiveConsumer,
+  removeConsumerResults,
+  setActiveConsumerPaused,
+} from "@/consumers/registries";
+import { tabExists } from "./hooks";
+import { clearMessages, setConsumerId, setPaused, tabState } from "./store";
+
+export interface ConsumerActions {
+  readonly starting: boolean;
+  readonly error: string | null;
+  start(): Promise<void>;
+  stop(): Promise<void>;
+  resume(): Promise<void>;
+  clear(): void;
+}
+
+/** Start, stop, resume and clear of one tab's consumer; `onFreshList` runs whenever the list starts over. */
+export function useConsumerActions(tabId: string, clusterId: string, topicName: string, onFreshList: () => void): ConsumerActions {
+  const [starting, setStarting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const start = async () => {
+    setStarting(true);
+    setError(null);
+    const { settings } = tabState(tabId);
+    try {
+      const answer = await backend.startConsuming({
+        clusterId,
+        topicName,
+        startFrom: settings.startFrom,
+        partitions: settings.partitions === "all" ? undefined : settings.partitions,
+        bufferLimit: settings.maxMessages,
+        groupId: settings.groupId,
+      });
+      if (!answer.success) {
+        setError(answer.error || "Failed to start consumer");
+      } else if (!tabExists(tabId)) {
+        // The tab closed while the start was under way: nothing would ever stop this consumer.
+        backend.stopConsuming({ clusterId, consumerId: answer.consumerId }).catch(() => {});
+      } else {
+        clearMessages(tabId);
+        onFreshList();
+        setConsumerId(tabId, answer.consumerId);
+        addActiveConsumer({ id: answer.consumerId, clusterId, topic: topicName, source: "manual" });
+        initConsumerResults(answer.consumerId, topicName);
+        tabStore.getState().setHasActiveConsumer(tabId, true);
+      }
+    } catch (failure) {
+      setError(rejectionText(failure));
+    } finally {
+      setStarting(false);
+    }
+  };
+
+  const stop = async () => {
+    const { consumerId } = tabState(tabId);
+    if (!consumerId) return;
+    try {
+      await backend.stopConsuming({ clusterId, consumerId });
+    } catch (failure) {
+      console.error("Failed to stop consumer:", failure);
+    }
+    setConsumerId(tabId, null);
+    removeActiveConsumer(consumerId);
+    tabStore.getState().setHasActiveConsumer(tabId, false);
+  };
+
+  const resume = async () => {
+    const { consumerId } = tabState(tabId);
+    if (!consumerId) return;
+    try {
+      await backend.resumeConsuming({ clusterId, consumerId });
+      setPaused(tabId, false);
+      setActiveConsumerPaused(consumerId, false);
+    } catch (failure) {
+      console.error("Failed to resume consumer:", failure);
+      setError(rejectionText(failure));
+    }
+  };
+
+  const clear = () => {
+    clearMessages(tabId);
+    onFreshList();
+    const { consumerId } = tabState(tabId);
+    if (consumerId) {
+      removeConsumerResults(consumerId);
+      initConsumerResults(consumerId, topicName);
+    }
+  };
+
+  return { starting, error, start, stop, resume, clear };
+}
