@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { logged, loggedMessages } from "@/clusters/test-backend";
+import { categoryNodeId } from "@/navigator/tree-node";
+import { navigatorTree, treeActions } from "@/navigator/tree-state";
 import { countFromField, topicCountText, visibleTopics } from "./topic-list";
 import { aTopic, entry, startTopicBackend } from "./test-topics";
 import { TopicManagement } from "./TopicManagement";
@@ -15,6 +17,7 @@ function manage(isConnected = true) {
 }
 
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
+const navigatorTopics = () => navigatorTree.getState().children.get(categoryNodeId("c1", "topics"))?.map((node) => node.name);
 const topicNames = () => screen.queryAllByRole("row").slice(1).map((row) => row.querySelector("td")?.textContent);
 
 describe("the topic list", () => {
@@ -78,7 +81,8 @@ describe("creating and deleting topics", () => {
     ["0", "2", 3, 2],
     ["6", "", 6, 1],
   ])("creates with partitions %j and replication %j as %i and %i", async (partitions, replication, numPartitions, replicationFactor) => {
-    const backend = startTopicBackend({ topics }).reply("kafka_create_topic", () => ({ success: true }));
+    const backend = startTopicBackend({ topics });
+    treeActions.setChildren(categoryNodeId("c1", "topics"), []);
     const user = manage();
     await user.click(button("Create Topic"));
     const dialog = await screen.findByRole("dialog");
@@ -92,7 +96,8 @@ describe("creating and deleting topics", () => {
     expect(await screen.findByText('Topic "events " created successfully')).toBeTruthy();
     expect(backend.argsOf("kafka_create_topic")).toEqual([{ clusterId: "c1", topicName: "events ", numPartitions, replicationFactor }]);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    expect(backend.argsOf("kafka_list_topics")).toHaveLength(2);
+    await waitFor(() => expect(topicNames()).toContain("events "));
+    await waitFor(() => expect(navigatorTopics()).toContain("events "));
     expect(loggedMessages()).toEqual([
       `info: Creating topic: events  (partitions: ${numPartitions}, replication: ${replicationFactor})`,
       "info: Topic created: events ",
@@ -116,7 +121,7 @@ describe("creating and deleting topics", () => {
   });
 
   it("deletes a topic only after the confirmation names it", async () => {
-    const backend = startTopicBackend({ topics }).reply("kafka_delete_topic", () => ({ success: true }));
+    const backend = startTopicBackend({ topics });
     const user = manage();
     await user.click(await screen.findByRole("button", { name: "Delete orders" }));
     const confirm = await screen.findByRole("alertdialog");
@@ -130,6 +135,7 @@ describe("creating and deleting topics", () => {
     expect(await screen.findByText('Topic "orders" deleted successfully')).toBeTruthy();
     expect(backend.argsOf("kafka_delete_topic")).toEqual([{ clusterId: "c1", topicName: "orders" }]);
     expect(loggedMessages()).toEqual(["warning: Deleting topic: orders", "info: Topic deleted: orders"]);
+    await waitFor(() => expect(topicNames()).toEqual(["Payments"]));
   });
 });
 

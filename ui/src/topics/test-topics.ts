@@ -1,6 +1,8 @@
 // A fake backend for the topic views, answering in the backend's topic commands.
 import type { ConfigEntry, Topic, TopicDetails } from "@/backend";
+import { onTestFinished } from "vitest";
 import { aCluster, savedClusters, startFakeBackend, type FakeBackend } from "@/clusters/test-backend";
+import { resetNavigatorTree } from "@/navigator/tree-state";
 
 export const entry = (name: string, value: string, isDefault = true): ConfigEntry => ({ name, value, isDefault });
 
@@ -17,10 +19,20 @@ export interface TopicBackend extends FakeBackend {
 export function startTopicBackend(options: { readOnly?: boolean; topics?: Topic[]; configs?: Record<string, ConfigEntry[]> } = {}): TopicBackend {
   const backend = startFakeBackend() as TopicBackend;
   savedClusters(aCluster("c1", { readOnly: options.readOnly ?? false }));
-  const topics = options.topics ?? [aTopic("orders")];
+  const topics = [...(options.topics ?? [aTopic("orders")])];
+  resetNavigatorTree();
+  onTestFinished(resetNavigatorTree);
   backend.configs = new Map(Object.entries(options.configs ?? {}));
   backend.listsTopics(topics);
   backend.reply("kafka_list_topics", () => ({ topics }));
+  backend.reply("kafka_create_topic", ({ topicName, numPartitions, replicationFactor }) => {
+    topics.push(aTopic(String(topicName), { partitionCount: Number(numPartitions), replicationFactor: Number(replicationFactor) }));
+    return { success: true };
+  });
+  backend.reply("kafka_delete_topic", ({ topicName }) => {
+    topics.splice(topics.findIndex((t) => t.name === topicName), 1);
+    return { success: true };
+  });
   backend.reply("kafka_get_topic_details", ({ topicName }): TopicDetails => {
     const topic = topics.find((t) => t.name === topicName);
     if (!topic) throw { code: "KAFKA_ERROR", message: `Topic ${String(topicName)} not found` };

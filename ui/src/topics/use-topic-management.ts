@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import { appActivityLog, useActivityLog } from "@/activity-log";
 import { backend, rejectionText, type Topic } from "@/backend";
 import { elapsedSince } from "./activity";
+import { refreshNavigatorTopics } from "./navigator-refresh";
 import { countFromField } from "./topic-list";
 
 export interface NewTopic {
@@ -47,6 +48,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
       log.info(`Topic created: ${name}`, { category: "topic", durationMs: elapsedSince(start) });
       setSuccess(`Topic "${name}" created successfully`);
       void load();
+      void refreshNavigatorTopics(clusterId);
       return true;
     } catch (rejection) {
       const text = rejectionText(rejection);
@@ -71,6 +73,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
       log.info(`Topic deleted: ${name}`, { category: "topic", durationMs: elapsedSince(start) });
       setSuccess(`Topic "${name}" deleted successfully`);
       void load();
+      void refreshNavigatorTopics(clusterId);
       return true;
     } catch (rejection) {
       const text = rejectionText(rejection);
