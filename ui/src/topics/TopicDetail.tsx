@@ -1,7 +1,6 @@
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { Code, Database, FileText, HardDrive, Loader2, RefreshCw, Send, Settings } from "lucide-react";
 import { appActivityLog, useActivityLog } from "@/activity-log";
-import { backend, rejectionText, type TopicDetails } from "@/backend";
 import { Badge } from "@/components/badge";
 import { Button } from "@/components/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/tabs";
@@ -11,6 +10,7 @@ import { openTopicInQueryEditor } from "./open-in-query-editor";
 import { PublishTab } from "./PublishTab";
 import { TopicConfigEditor } from "./TopicConfigEditor";
 import { useTopicConfig, type TopicConfigEditorModel } from "./use-topic-config";
+import { useTopicDetails } from "./use-topic-details";
 
 export interface TopicDetailProps {
   readonly clusterId: string;
@@ -106,27 +106,6 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
       </Tabs>
     </div>
   );
-}
-
-function useTopicDetails(clusterId: string, topicName: string, isConnected: boolean) {
-  const [value, setValue] = useState<TopicDetails | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const load = useCallback(async () => {
-    setLoading(true);
-    setError(null);
-    try {
-      setValue(await backend.getTopicDetails({ clusterId, topicName }));
-    } catch (rejection) {
-      setError(rejectionText(rejection));
-    } finally {
-      setLoading(false);
-    }
-  }, [clusterId, topicName]);
-  useEffect(() => {
-    if (isConnected) void load();
-  }, [isConnected, load]);
-  return { value, loading, error, load };
 }
 
 interface ConfigTabProps {
