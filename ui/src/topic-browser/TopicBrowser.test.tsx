@@ -151,6 +151,17 @@ describe("the topic browser", () => {
     expect(tabState(tabId).consumerId).toBeNull();
   });
 
+  it("stops the consumer of a background tab that is closed while its view is not shown", async () => {
+    const { user, tabId, view } = openBrowser();
+    await startConsumer(user);
+    const consumerId = tabState(tabId).consumerId!;
+    view.unmount();
+    tabStore.getState().closeTab(tabId);
+    expect(platform.argsOf("kafka_stop_consuming")).toEqual([{ clusterId: "c1", consumerId }]);
+    expect(consumerRegistries.getState().consumerResults.has(consumerId)).toBe(false);
+    expect(tabState(tabId).consumerId).toBeNull();
+  });
+
   it("logs a failed topic lookup and hides the partition picker", async () => {
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     platform.rejectWith("kafka_get_topic_details", "boom");

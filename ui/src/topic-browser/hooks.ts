@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { backend, type KafkaMessage } from "@/backend";
-import { tabStore } from "@/app-shell/tabs/tab-store";
-import { removeActiveConsumer, removeConsumerResults } from "@/consumers/registries";
 import { browserStats, type BrowserStats } from "./buffer";
-import { cleanupTab, filteredViewCache, loadColumnLayout, registerTopicBrowserTab, tabState, type TopicBrowserTabState } from "./store";
+import { closeTopicBrowserTab, tabExists } from "./closing";
+import { filteredViewCache, loadColumnLayout, registerTopicBrowserTab, type TopicBrowserTabState } from "./store";
 
 export function useFilteredView(tabId: string, tab: TopicBrowserTabState): readonly KafkaMessage[] {
   return useMemo(() => filteredViewCache.view(tabId, tab.messages, tab.filters), [tabId, tab.messages, tab.filters]);
@@ -11,19 +10,6 @@ export function useFilteredView(tabId: string, tab: TopicBrowserTabState): reado
 
 export function useBrowserStats(tab: TopicBrowserTabState, filtered: readonly KafkaMessage[]): BrowserStats {
   return useMemo(() => browserStats(tab.messages, filtered, tab.totalReceived), [tab.messages, filtered, tab.totalReceived]);
-}
-
-export const tabExists = (tabId: string) => tabStore.getState().tabs.some((tab) => tab.id === tabId);
-
-/** Stops the tab's consumer without waiting and empties the tab; for a tab that was closed. */
-export function closeTopicBrowserTab(tabId: string, clusterId: string): void {
-  const { consumerId } = tabState(tabId);
-  if (consumerId) {
-    backend.stopConsuming({ clusterId, consumerId }).catch(() => {});
-    removeActiveConsumer(consumerId);
-    removeConsumerResults(consumerId);
-  }
-  cleanupTab(tabId);
 }
 
 /** Registers the tab while its view is mounted; cleans it up only when the tab itself is gone, not on a tab switch. */

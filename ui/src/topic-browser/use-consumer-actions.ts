@@ -8,7 +8,7 @@ import {
   removeConsumerResults,
   setActiveConsumerPaused,
 } from "@/consumers/registries";
-import { tabExists } from "./hooks";
+import { tabExists } from "./closing";
 import { clearMessages, setConsumerId, setPaused, tabState } from "./store";
 
 export interface ConsumerActions {

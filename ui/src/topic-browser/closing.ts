@@ -1,0 +1,27 @@
+import { backend } from "@/backend";
+import { tabStore } from "@/app-shell/tabs/tab-store";
+import { removeActiveConsumer, removeConsumerResults } from "@/consumers/registries";
+import { cleanupTab, tabState, topicBrowserStore } from "./store";
+
+export const tabExists = (tabId: string) => tabStore.getState().tabs.some((tab) => tab.id === tabId);
+
+/** Stops the tab's consumer without waiting and empties the tab; for a tab that was closed. */
+export function closeTopicBrowserTab(tabId: string, clusterId: string): void {
+  const { consumerId } = tabState(tabId);
+  if (consumerId) {
+    backend.stopConsuming({ clusterId, consumerId }).catch(() => {});
+    removeActiveConsumer(consumerId);
+    removeConsumerResults(consumerId);
+  }
+  cleanupTab(tabId);
+}
+
+// Only the active tab's view is mounted, so a background tab that closes never unmounts a view; its
+// consumer is stopped here instead of running on unseen.
+tabStore.subscribe((state, previous) => {
+  if (state.tabs === previous.tabs) return;
+  const { topicBrowserTabs } = topicBrowserStore.getState();
+  for (const tab of previous.tabs) {
+    if (topicBrowserTabs.has(tab.id) && !state.tabs.some((open) => open.id === tab.id)) closeTopicBrowserTab(tab.id, tab.clusterId);
+  }
+});
