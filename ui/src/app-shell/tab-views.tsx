@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import { TopicBrowser } from "@/topic-browser";
 import { AlertsView, TriggeredAlertsView } from "@/alerts";
+import { ConsumerResultsView, QueryEditor, QueryFilesOverview } from "@/query";
 import { BrokerDetail } from "@/dashboard/BrokerDetail";
 import { ClusterDashboard } from "@/dashboard/ClusterDashboard";
 import { ConsumerGroupDetail } from "@/dashboard/ConsumerGroupDetail";
@@ -29,20 +30,6 @@ export interface TabViews {
   ConsumerResultsView: ComponentType<ClusterView & { consumerId: string; topic: string }>;
 }
 
-function placeholder<P extends ClusterView>(name: string, describe: (props: P) => string = () => ""): ComponentType<P> {
-  function Placeholder(props: P) {
-    const detail = describe(props);
-    return (
-      <div className="flex h-full flex-col items-center justify-center gap-1 text-muted-foreground">
-        <p className="text-sm font-medium">{name}</p>
-        {detail && <p className="text-sm">{detail}</p>}
-      </div>
-    );
-  }
-  Placeholder.displayName = `${name}Placeholder`;
-  return Placeholder;
-}
-
 export const tabViews: TabViews = {
   TopicDetail: (props) => <TopicDetail key={`${props.clusterId}:${props.topicName}`} {...props} />,
   TopicBrowser: (props) => <TopicBrowser key={props.tabId} {...props} />,
@@ -52,7 +39,7 @@ export const tabViews: TabViews = {
   TopicManagement: (props) => <TopicManagement key={props.clusterId} {...props} />,
   AlertsView,
   TriggeredAlertsView: ({ clusterId, alertId, alertName }) => <TriggeredAlertsView clusterId={clusterId} alertId={alertId} alertName={alertName} />,
-  QueryEditor: placeholder("Query editor"),
-  QueryFilesOverview: placeholder("Query files"),
-  ConsumerResultsView: placeholder("Consumer results", (p) => p.topic),
+  QueryEditor,
+  QueryFilesOverview,
+  ConsumerResultsView,
 };

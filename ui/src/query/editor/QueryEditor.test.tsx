@@ -1,0 +1,74 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { startFakeBackend } from "@/clusters/test-backend";
+import { alertStore } from "@/alerts/alert-store";
+import { consumerRegistries } from "@/consumers/registries";
+import { queryFileStore } from "@/query/files/query-file-store";
+import { queryEditorStates } from "./editor-state";
+import { QueryEditor } from "./QueryEditor";
+
+function openFile(content: string) {
+  queryFileStore.store.setState({ files: new Map() });
+  const file = queryFileStore.createFile("c1", "orders")!;
+  queryFileStore.updateFile({ ...file, content });
+  return file.id;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  queryEditorStates.setState(new Map(), true);
+  alertStore.store.setState({ alerts: new Map(), triggeredAlerts: new Map(), alertDefinitions: new Map() });
+});
+
+describe("the query editor", () => {
+  it("runs a statement from its lens without a buffer limit and shows Stop while it runs", async () => {
+    const user = userEvent.setup();
+    const backend = startFakeBackend().reply("kafka_start_consuming", () => ({ success: true, consumerId: "consumer-1" }));
+    const fileId = openFile("FROM topic('orders') OFFSET earliest WHERE value.status = 'error'");
+    render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
+    await user.click(screen.getByRole("button", { name: /▶ Run/ }));
+    await waitFor(() => expect(screen.getByRole("button", { name: /■ Stop/ })).toBeTruthy());
+    expect(backend.argsOf("kafka_start_consuming")).toEqual([{ clusterId: "c1", topicName: "orders", startFrom: { type: "beginning" } }]);
+    expect(consumerRegistries.getState().activeConsumers.get("consumer-1")).toMatchObject({ topic: "orders", source: "manual" });
+    expect(screen.getByTestId("inline-result").textContent).toContain("LIVE");
+
+    await user.click(screen.getByRole("button", { name: /■ Stop/ }));
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.size).toBe(0));
+    expect(backend.argsOf("kafka_stop_consuming")).toEqual([{ clusterId: "c1", consumerId: "consumer-1" }]);
+  });
+
+  it("shows a failed start in a red bar and offers no start while the text is invalid", async () => {
+    const user = userEvent.setup();
+    startFakeBackend().reply("kafka_start_consuming", () => ({ success: false, consumerId: "", error: "Topic not found" }));
+    const fileId = openFile("FROM topic('missing')");
+    render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
+    await user.click(screen.getByRole("button", { name: /▶ Run/ }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Topic not found");
+    fireEvent.change(screen.getByLabelText("Query text"), { target: { value: "FROM topic('missing') OFFSET nope" } });
+    expect((screen.getByRole("button", { name: /Run All/ }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByLabelText("1 errors")).toBeTruthy();
+  });
+
+  it("saves half a second after the last edit and keeps the file's alerts in step", async () => {
+    vi.useFakeTimers();
+    try {
+      startFakeBackend();
+      const fileId = openFile("FROM topic('orders')");
+      render(<QueryEditor clusterId="c1" fileId={fileId} isConnected={false} />);
+      fireEvent.change(screen.getByLabelText("Query text"), { target: { value: "ALERT 'big' FROM topic('orders') WHERE value.total > 100" } });
+      act(() => vi.advanceTimersByTime(499));
+      expect(queryFileStore.getFile("c1", fileId)!.content).toBe("FROM topic('orders')");
+      act(() => vi.advanceTimersByTime(1));
+      expect(queryFileStore.getFile("c1", fileId)!.content).toContain("ALERT 'big'");
+      expect(alertStore.getAlertDefinitionsForFile("c1", fileId)).toMatchObject([{ name: "big", topicName: "orders", enabled: true }]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("says so when the file does not exist", () => {
+    render(<QueryEditor clusterId="c1" fileId="qf-gone" isConnected />);
+    expect(screen.getByText("Query file not found")).toBeTruthy();
+  });
+});
