@@ -3,12 +3,13 @@ import { Badge, Button, Tooltip, TooltipContent, TooltipTrigger } from "@/compon
 import { cn } from "@/lib/cn";
 import { catalogueEntry, filterSummary } from "./filter-catalogue";
 import { regexError } from "./filters";
-import { useBrowserStats, useFilteredView } from "./hooks";
+import { useFilteredView } from "./hooks";
 import { toggleFilter, useTopicBrowserTab } from "./store";
 
 export function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog: () => void }) {
   const tab = useTopicBrowserTab(tabId);
-  const stats = useBrowserStats(tab, useFilteredView(tabId, tab));
+  const filtered = useFilteredView(tabId, tab).length;
+  const buffered = tab.messages.length;
   const enabledCount = tab.filters.filter((filter) => filter.enabled).length;
   return (
     <div className="flex min-h-9 flex-wrap items-center gap-1.5 border-b px-3 py-1 text-xs">
@@ -39,9 +40,9 @@ export function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog
           </Tooltip>
         );
       })}
-      {tab.filters.length > 0 && stats.buffered > 0 && (
+      {tab.filters.length > 0 && buffered > 0 && (
         <span className="text-muted-foreground">
-          {stats.filtered} / {stats.buffered}
+          {filtered} / {buffered}
         </span>
       )}
       <Tooltip>

@@ -22,16 +22,16 @@ export interface MessageListProps {
   readonly onConfigureColumns: () => void;
 }
 
-function useFirstItemIndex(count: number): number {
+function useFirstItemIndex(count: number, following: boolean): number {
   const anchor = useRef(freshAnchor);
-  anchor.current = nextAnchor(anchor.current, count);
+  anchor.current = nextAnchor(anchor.current, count, following);
   return anchor.current.firstItemIndex;
 }
 
 export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
-  const firstItemIndex = useFirstItemIndex(messages.length);
+  const firstItemIndex = useFirstItemIndex(messages.length, following);
   const followingRef = useRef(following);
   followingRef.current = following;
 

@@ -12,6 +12,12 @@ describe("list anchoring", () => {
     expect(nextAnchor(grown, 3)).toEqual({ firstItemIndex: 200000, previousCount: 3 });
   });
 
+  it("keeps the index while following, so the newest rows appear at the top", () => {
+    const first = nextAnchor(freshAnchor, 5, true);
+    expect(nextAnchor(first, 15, true)).toEqual({ firstItemIndex: 200000, previousCount: 15 });
+    expect(nextAnchor(nextAnchor(first, 15, true), 25, false)).toEqual({ firstItemIndex: 199990, previousCount: 25 });
+  });
+
   it.each([
     [0, false],
     [5, false],

@@ -7,11 +7,16 @@ export interface ListAnchor {
 
 export const freshAnchor: ListAnchor = { firstItemIndex: FIRST_ITEM_INDEX, previousCount: 0 };
 
-/** Rows added above fall the index by their number, so the list keeps the rows in view in place. */
-export function nextAnchor(anchor: ListAnchor, count: number): ListAnchor {
+/**
+ * Rows added above fall the index by their number, so the list keeps the rows in view in place. While following
+ * there is nothing to hold in place: the newest rows simply appear at the top, and the list never scrolls by
+ * itself (its compensating scroll would read as the user leaving follow mode).
+ */
+export function nextAnchor(anchor: ListAnchor, count: number, following = false): ListAnchor {
   if (count === anchor.previousCount) return anchor;
   if (count > anchor.previousCount) {
-    const firstItemIndex = anchor.previousCount > 0 ? anchor.firstItemIndex - (count - anchor.previousCount) : anchor.firstItemIndex;
+    const holds = anchor.previousCount > 0 && !following;
+    const firstItemIndex = holds ? anchor.firstItemIndex - (count - anchor.previousCount) : anchor.firstItemIndex;
     return { firstItemIndex, previousCount: count };
   }
   return { firstItemIndex: FIRST_ITEM_INDEX, previousCount: count };
