@@ -80,8 +80,16 @@ export function MessageRow({ message, columns, expanded, compacted, onToggle, on
   return (
     <div className="border-b font-mono text-xs" data-testid="message-row">
       <div
-        className="flex cursor-pointer items-center gap-2 px-2 py-1 hover:bg-accent/50"
+        className="flex cursor-pointer items-center gap-2 px-2 py-1 hover:bg-accent/50 focus-visible:bg-accent/50 focus-visible:outline-none"
+        role="button"
+        tabIndex={0}
+        aria-expanded={expanded}
         onClick={onToggle}
+        onKeyDown={(event) => {
+          if (event.key !== "Enter" && event.key !== " ") return;
+          event.preventDefault();
+          onToggle();
+        }}
         onContextMenu={(event) => {
           event.preventDefault();
           onContextMenu(event, message);

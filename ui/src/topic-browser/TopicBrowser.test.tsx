@@ -87,6 +87,19 @@ describe("the topic browser", () => {
     expect(platform.argsOf("kafka_start_consuming")[0]).toMatchObject({ bufferLimit: 100, partitions: [0, 2] });
   });
 
+  it("starts from the typed time in timestamp mode, sent as typed, with the typed group, and locks the controls while running", async () => {
+    const { user } = openBrowser();
+    await user.click(button("Timestamp"));
+    await user.type(screen.getByPlaceholderText("2024-01-01T00:00:00Z"), "2026-01-05 10:00");
+    await user.type(screen.getByRole("textbox", { name: "Group" }), "audit");
+    await startConsumer(user);
+    expect(platform.argsOf("kafka_start_consuming")[0]).toMatchObject({
+      startFrom: { type: "timestamp", timestamp: "2026-01-05 10:00" },
+      groupId: "audit",
+    });
+    expect((button("Latest") as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("goes back to all partitions when the last chosen one is removed", async () => {
     const { user } = openBrowser();
     await user.click(await screen.findByRole("button", { name: /^P: All/ }));
