@@ -1,7 +1,11 @@
 import { describe, expect, it, onTestFinished } from "vitest";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import { noQueryFiles, provideQueryFiles } from "@/clusters/query-files-and-alerts";
+import type { AlertStore } from "@/alerts/alert-store";
+import { createQueryFileStore } from "@/query/files/query-file-store";
+import { queryFilesSourceOf } from "@/query/files/register";
 import { parseDsl } from "@/query/language";
+import { starterQuery } from "./open-in-query-editor";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { logged, loggedMessages } from "@/clusters/test-backend";
@@ -160,6 +164,15 @@ describe("opening a topic in the query editor", () => {
     expect(parseDsl(text).statements).toMatchObject([{ type: "query", topicName: "orders" }]);
     expect(tabStore.getState().tabs).toMatchObject([{ type: "queryEditor", title: "Query 1", metadata: { fileId: "qf-1" } }]);
     expect(logged().at(-1)).toMatchObject({ message: 'Created query file for topic "orders"', category: "query" });
+  });
+
+  it("gives a file of the query file store the starter query", async () => {
+    startTopicBackend();
+    const files = createQueryFileStore();
+    onTestFinished(provideQueryFiles(queryFilesSourceOf(files, {} as AlertStore)));
+    const user = showTopic();
+    await user.click(await screen.findByRole("button", { name: "Open in Query Editor" }));
+    expect(files.getFilesForCluster("c1").map((file) => [file.name, file.content])).toEqual([["query-1", starterQuery("orders")]]);
   });
 
   it("does nothing when the store refuses another file", async () => {

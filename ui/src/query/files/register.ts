@@ -26,6 +26,10 @@ export function queryFilesSourceOf(files: QueryFileStore, alerts: AlertStore): Q
       const file = files.createFile(clusterId);
       return file && summaryOf(file);
     },
+    setFileContent: (clusterId, fileId, content) => {
+      const file = files.getFile(clusterId, fileId);
+      if (file) files.updateFile({ ...file, content });
+    },
     renameFile: (clusterId, fileId, newName) => files.renameFile(clusterId, fileId, newName),
     deleteFile: (clusterId, fileId) => {
       for (const d of alerts.getAlertDefinitionsForFile(clusterId, fileId)) alerts.removeAlertDefinition(clusterId, d.id);
