@@ -204,3 +204,22 @@ describe("the consumer group detail view", () => {
     expect(screen.getByText("Connect to cluster to view consumer group details")).toBeTruthy();
   });
 });
+
+describe("copying a broker's connection string", () => {
+  it.each([
+    ["a successful copy shows Copied!", () => Promise.resolve(), "Copied!"],
+    ["a failed copy changes nothing", () => Promise.reject(new Error("denied")), "Copy to clipboard"],
+  ])("%s", async (_case, writeText, label) => {
+    startDashboardBackend();
+    const written: string[] = [];
+    const u = user();
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: (text: string) => (written.push(text), writeText()) },
+    });
+    render(<BrokerDetail clusterId="c1" brokerId={2} isConnected />);
+    await u.click(await screen.findByRole("button", { name: "Copy to clipboard" }));
+    expect(written).toEqual(["kafka-2:9092"]);
+    expect(await screen.findByRole("button", { name: label })).toBeTruthy();
+  });
+});
