@@ -35,11 +35,12 @@ export function MessageList(props: MessageListProps) {
   const followingRef = useRef(following);
   followingRef.current = following;
 
+  // Only a change of length scrolls; turning follow mode on scrolls by itself (smoothly, from the Follow button).
   useEffect(() => {
-    if (!following || messages.length === 0) return;
+    if (!followingRef.current || messages.length === 0) return;
     const frame = requestAnimationFrame(() => scrollerRef.current?.scrollTo({ top: 0 }));
     return () => cancelAnimationFrame(frame);
-  }, [messages.length, following, scrollerRef]);
+  }, [messages.length, scrollerRef]);
 
   const attachScroller = (element: HTMLElement | Window | null) => {
     const scroller = element instanceof HTMLElement ? element : null;
