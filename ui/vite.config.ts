@@ -12,7 +12,13 @@ export default defineConfig({
   publicDir: false,
   plugins: [react(), tailwindcss()],
   resolve: {
-    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
+    alias: [
+      // The code-editor component needs a laid-out document; tests get the plain editor behind the same seam.
+      ...(process.env.VITEST
+        ? [{ find: /^@\/query\/editor\/CodeEditor$/, replacement: fileURLToPath(new URL("./src/query/editor/PlainCodeEditor.tsx", import.meta.url)) }]
+        : []),
+      { find: "@", replacement: fileURLToPath(new URL("./src", import.meta.url)) },
+    ],
   },
   build: {
     outDir: "dist",

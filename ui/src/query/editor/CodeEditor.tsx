@@ -1,2 +1,3 @@
-// The query editor's code editor. Tests and any place without the code-editor component use the plain one.
-export { PlainCodeEditor as CodeEditor } from "./PlainCodeEditor";
+// The query editor's code editor. The tests run in a document without layout, where the code-editor
+// component cannot run: their configuration puts the plain editor in place of this module.
+export { MonacoCodeEditor as CodeEditor } from "@/query/monaco/MonacoCodeEditor";

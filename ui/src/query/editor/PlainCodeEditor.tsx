@@ -37,3 +37,6 @@ export function PlainCodeEditor({ value, onChange, errors, lenses, onLens, runni
     </div>
   );
 }
+
+// Under test the code-editor module resolves here.
+export { PlainCodeEditor as CodeEditor };

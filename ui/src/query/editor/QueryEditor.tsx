@@ -8,7 +8,7 @@ import { queryFileStore } from "@/query/files/query-file-store";
 import type { QueryFile } from "@/query/files/query-file";
 import { statementLenses, type StatementLens } from "@/query/language-support/code-lenses";
 import { useInlineResults } from "@/query/results/use-inline-results";
-import { CodeEditor } from "./CodeEditor";
+import { CodeEditor } from "@/query/editor/CodeEditor";
 import type { EditorHandle } from "./code-editor-types";
 import { DslHelpPanel } from "./DslHelpPanel";
 import { editorKey, updateEditorState, useEditorState } from "./editor-state";
@@ -87,6 +87,7 @@ function FileEditor({ file, isConnected }: { file: QueryFile; isConnected: boole
     else if (lens.action.kind === "stop") stop(lens.action.consumerId);
     else inlineResults.showOne(lens.action.consumerId);
   };
+  const marks = useMemo(() => runningLines(running, parsed.statements), [running, parsed.statements]);
   const onReady = useCallback((h: EditorHandle) => {
     handle.current = h;
     h.focus();
@@ -120,7 +121,7 @@ function FileEditor({ file, isConnected }: { file: QueryFile; isConnected: boole
             errors={parsed.errors}
             lenses={lenses}
             onLens={onLens}
-            runningLines={runningLines(running, parsed.statements)}
+            runningLines={marks}
             zones={inlineResults.zones}
             onReady={onReady}
           />
