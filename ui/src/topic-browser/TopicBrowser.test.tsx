@@ -2,7 +2,7 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { tabStore } from "@/app-shell/tabs/tab-store";
-import { consumerRegistries } from "@/consumers/registries";
+import { consumerRegistries, removeActiveConsumer } from "@/consumers/registries";
 import { FakePlatform } from "@/platform/fake-platform";
 import { message } from "./test-messages";
 import { addFilter, tabState, topicBrowserSink } from "./store";
@@ -173,6 +173,17 @@ describe("the topic browser", () => {
     expect(platform.argsOf("kafka_stop_consuming")).toEqual([{ clusterId: "c1", consumerId }]);
     expect(consumerRegistries.getState().consumerResults.has(consumerId)).toBe(false);
     expect(tabState(tabId).consumerId).toBeNull();
+  });
+
+  it("shows the consumer stopped when another view stops it, and keeps the buffer", async () => {
+    const { user, tabId } = openBrowser();
+    await startConsumer(user);
+    act(() => topicBrowserSink.prependMessages(tabId, [message({ offset: 1 })]));
+    act(() => removeActiveConsumer(tabState(tabId).consumerId!));
+    expect(button("Start")).toBeTruthy();
+    expect(screen.queryByText("LIVE")).toBeNull();
+    expect(tabStore.getState().tabs.find((tab) => tab.id === tabId)?.hasActiveConsumer).toBe(false);
+    expect(screen.getByText("1 messages")).toBeTruthy();
   });
 
   it("logs a failed topic lookup and hides the partition picker", async () => {

@@ -1,7 +1,7 @@
 import { backend } from "@/backend";
 import { tabStore } from "@/app-shell/tabs/tab-store";
-import { removeActiveConsumer, removeConsumerResults } from "@/consumers/registries";
-import { cleanupTab, tabState, topicBrowserStore } from "./store";
+import { consumerRegistries, removeActiveConsumer, removeConsumerResults } from "@/consumers/registries";
+import { cleanupTab, consumerTabIndex, setConsumerId, tabState, topicBrowserStore } from "./store";
 
 export const tabExists = (tabId: string) => tabStore.getState().tabs.some((tab) => tab.id === tabId);
 
@@ -23,5 +23,17 @@ tabStore.subscribe((state, previous) => {
   const { topicBrowserTabs } = topicBrowserStore.getState();
   for (const tab of previous.tabs) {
     if (topicBrowserTabs.has(tab.id) && !state.tabs.some((open) => open.id === tab.id)) closeTopicBrowserTab(tab.id, tab.clusterId);
+  }
+});
+
+// Other views (the navigator, the result lists) can stop a tab's consumer too; the tab then shows it stopped
+// instead of waiting for messages from a consumer that is gone.
+consumerRegistries.subscribe((state, previous) => {
+  if (state.activeConsumers === previous.activeConsumers) return;
+  for (const [consumerId, tabId] of consumerTabIndex()) {
+    if (previous.activeConsumers.has(consumerId) && !state.activeConsumers.has(consumerId)) {
+      setConsumerId(tabId, null);
+      tabStore.getState().setHasActiveConsumer(tabId, false);
+    }
   }
 });
