@@ -67,6 +67,20 @@ describe("the query editor", () => {
     }
   });
 
+  it("warns when an edit touches the line of a running query, and keeps the consumer", async () => {
+    const user = userEvent.setup();
+    startFakeBackend().reply("kafka_start_consuming", () => ({ success: true, consumerId: "consumer-1" }));
+    const fileId = openFile("-- top\nFROM topic('orders')\nFROM topic('logs')");
+    render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
+    await user.click(screen.getAllByRole("button", { name: /▶ Run/ })[0]);
+    await waitFor(() => expect(screen.getByRole("button", { name: /■ Stop/ })).toBeTruthy());
+    fireEvent.change(screen.getByLabelText("Query text"), { target: { value: "-- top\nFROM topic('orders')\nFROM topic('logs2')" } });
+    expect(screen.queryByRole("status")).toBeNull();
+    fireEvent.change(screen.getByLabelText("Query text"), { target: { value: "-- top\nFROM topic('orders') WHERE key = 'k'\nFROM topic('logs2')" } });
+    expect(screen.getByRole("status").textContent).toBe('Query for topic "orders" is running - consumer will continue with original query');
+    expect(consumerRegistries.getState().activeConsumers.has("consumer-1")).toBe(true);
+  });
+
   it("says so when the file does not exist", () => {
     render(<QueryEditor clusterId="c1" fileId="qf-gone" isConnected />);
     expect(screen.getByText("Query file not found")).toBeTruthy();

@@ -4,9 +4,11 @@ export function touchedLines(before: string, after: string): { startLine: number
   const b = after.split("\n");
   let start = 0;
   while (start < a.length && start < b.length && a[start] === b[start]) start++;
+  // Text added after the last line was typed on that line.
+  start = Math.min(start, a.length - 1);
   let endA = a.length - 1;
   let endB = b.length - 1;
-  while (endA > start && endB > start && a[endA] === b[endB]) {
+  while (endA >= start && endB >= start && a[endA] === b[endB]) {
     endA--;
     endB--;
   }
