@@ -81,6 +81,24 @@ describe("the query editor", () => {
     expect(consumerRegistries.getState().activeConsumers.has("consumer-1")).toBe(true);
   });
 
+  it("stops the selected statement with Ctrl+Enter while it runs and starts it again, and Escape stops all", async () => {
+    const user = userEvent.setup();
+    let n = 0;
+    const backend = startFakeBackend().reply("kafka_start_consuming", () => ({ success: true, consumerId: `consumer-${++n}` }));
+    const fileId = openFile("FROM topic('orders')");
+    render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
+    fireEvent.keyDown(window, { key: "Enter", ctrlKey: true });
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.has("consumer-1")).toBe(true));
+    await waitFor(() => expect(screen.getByRole("button", { name: /■ Stop/ })).toBeTruthy());
+    fireEvent.keyDown(window, { key: "Enter", metaKey: true });
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.size).toBe(0));
+    await user.click(screen.getByRole("button", { name: /Run All/ }));
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.has("consumer-2")).toBe(true));
+    fireEvent.keyDown(window, { key: "Escape" });
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.size).toBe(0));
+    expect(backend.argsOf("kafka_stop_consuming")).toHaveLength(2);
+  });
+
   it("says so when the file does not exist", () => {
     render(<QueryEditor clusterId="c1" fileId="qf-gone" isConnected />);
     expect(screen.getByText("Query file not found")).toBeTruthy();

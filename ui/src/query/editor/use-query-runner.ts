@@ -59,6 +59,7 @@ export function useQueryRunner(
     const { parsed: p, running: r } = current.current;
     if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
       event.preventDefault();
+      event.stopPropagation();
       const selected = editorStateOf(key).selectedLine;
       const statement = p.statements.find((s) => s.line === selected) ?? p.statements[0];
       if (!statement) return;
@@ -66,13 +67,15 @@ export function useQueryRunner(
       void (q ? runner.stop(q.consumerId) : runner.run(statement.line));
     } else if (event.key === "Escape" && r.size > 0) {
       event.preventDefault();
+      event.stopPropagation();
       void runner.stopAll();
     }
   }, [key, runner]);
 
+  // Captured on the window, so the code editor's own bindings for these keys never see them.
   useEffect(() => {
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [onKey]);
 
   return runner;
