@@ -2,7 +2,7 @@
 # End-to-end tests of the built application: a virtual display, a private
 # session bus with an unlocked throw-away keyring, WebKitWebDriver starting
 # the application, and node's test runner. Exits non-zero on any failure.
-#   scripts/e2e.sh [build-dir]
+#   scripts/e2e.sh [build-dir [test-file...]]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build}
@@ -33,7 +33,7 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
 timeout 300 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  dbus-run-session -- "$root/tests/e2e/run-in-session.sh" "$root"
+  dbus-run-session -- "$root/tests/e2e/run-in-session.sh" "$root" "${@:2}"
 status=$?
 [ $status -eq 124 ] && echo "e2e: timed out" >&2
 exit $status

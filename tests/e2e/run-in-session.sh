@@ -19,4 +19,10 @@ for _ in $(seq 100); do
 done
 
 export OVREL_E2E_DRIVER_URL="http://127.0.0.1:$port"
-node --test --test-reporter=spec --test-reporter-destination=stdout "$root"/tests/e2e/*.test.mjs
+# One test file at a time: two application instances must never share the
+# data directory (local storage) or the cluster store at once. Test files
+# named after the root run alone; by default every one runs.
+shift
+files=("$@")
+[ ${#files[@]} -eq 0 ] && files=("$root"/tests/e2e/*.test.mjs)
+node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout "${files[@]}"

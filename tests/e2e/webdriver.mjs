@@ -73,6 +73,41 @@ export class Session {
     await request("POST", this.route(`/element/${id}/click`), {});
   }
 
+  // The element a page script returns, waited for until the script finds it;
+  // the answer is the driver's reference for it.
+  async elementBy(description, script, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = await this.execute(script);
+      if (found && typeof found === "object") {
+        const id = Object.values(found)[0];
+        if (typeof id === "string") return id;
+      }
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${description}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
+  // Clicks, as the user would, the element a page script finds.
+  async clickOn(description, script) {
+    const id = await this.elementBy(description, script);
+    await request("POST", this.route(`/element/${id}/click`), {});
+  }
+
+  // Types a text into the field a page script finds, key by key.
+  async typeInto(description, script, text) {
+    const id = await this.elementBy(description, script);
+    await request("POST", this.route(`/element/${id}/value`), { text });
+  }
+
+  // Presses the keys together, in order, and lets them go in reverse order
+  // (WebDriver key values: "\uE009" is Control).
+  async pressKeys(keys) {
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
+    await request("POST", this.route("/actions"), { actions: [{ type: "key", id: "keyboard", actions }] });
+    await request("DELETE", this.route("/actions"));
+  }
+
   // True once the driver can no longer reach the application's window.
   async isGone() {
     try {
@@ -120,7 +155,7 @@ export class Session {
       const bridge = window.__ovrelBridge;
       if (bridge.__e2e) return;
       const original = bridge.receive;
-      const state = { pending: new Map(), events: [], nextId: 2 ** 40 };
+      const state = { pending: new Map(), events: [], answers: [], nextId: 2 ** 40 };
       bridge.receive = function (text) {
         let message;
         try { message = JSON.parse(text); } catch { return original.call(this, text); }
@@ -131,6 +166,7 @@ export class Session {
           return;
         }
         if (typeof message.event === "string") state.events.push(message);
+        else if (typeof message.id === "number") state.answers.push(message);
         return original.call(this, text);
       };
       bridge.__e2e = state;
@@ -169,6 +205,30 @@ export class Session {
       id,
       timeoutMs,
     );
+  }
+
+  // Records the name and id of every call the page itself sends to the shell
+  // from now on; calls() lists them with the answers each one received.
+  async recordCalls() {
+    await this.hookBridge();
+    await this.execute(`
+      const handler = window.webkit.messageHandlers.ovrel;
+      if (window.__ovrelBridge.__e2e.calls) return;
+      const calls = [];
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (text) => {
+        try { const { id, name } = JSON.parse(text); calls.push({ id, name }); } catch {}
+        return post(text);
+      };
+      window.__ovrelBridge.__e2e.calls = calls;
+    `);
+  }
+
+  calls() {
+    return this.execute(`
+      const state = window.__ovrelBridge.__e2e;
+      return (state.calls ?? []).map((call) => ({ ...call, answer: state.answers.find((a) => a.id === call.id) ?? null }));
+    `);
   }
 
   events() {
