@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <chrono>
+#include <thread>
 
 #include "activity_log.h"
 #include "consumer_groups.h"
@@ -8,15 +9,6 @@
 #include "topics.h"
 
 namespace ovrel::commands {
-
-namespace {
-
-OvrelError not_built(char const* command)
-{
-    return OvrelError::InternalError(std::string(command) + " is not built yet");
-}
-
-}
 
 // ==== Read-only check ====
 
@@ -418,34 +410,148 @@ Result<ConsumerGroupDetails> kafka_get_consumer_group_details(KafkaMultiState co
 
 // ==== Message streaming ====
 
-Result<StartConsumingResponse> kafka_start_consuming(KafkaMultiState const&, ConsumerStateWrapper const&,
-    AppHandle const&, StartConsumingArguments const&)
+Result<StartConsumingResponse> kafka_start_consuming(KafkaMultiState const& connections,
+    ConsumerStateWrapper const& consumers, AppHandle const& app, StartConsumingArguments const& arguments)
 {
-    return not_built("kafka_start_consuming");
+    auto start = std::chrono::steady_clock::now();
+    std::uint64_t buffer_limit = arguments.buffer_limit.value_or(consumer::default_buffer_limit);
+    auto config = connections.connections->get_client_config(arguments.cluster_id);
+    if (!config)
+        return OvrelError::NotConnected(connection::not_connected_text(arguments.cluster_id));
+    auto consumer_id = TRY(consumer::start_consuming(*consumers.registry, std::move(*config),
+        consumer::StartRequest {
+            .cluster_id = arguments.cluster_id,
+            .topic = arguments.topic_name,
+            .start_from = arguments.start_from,
+            .partitions = arguments.partitions,
+            .buffer_limit = buffer_limit,
+            .group_id = arguments.group_id,
+        }));
+    TRY(consumer::start_polling_task(consumers.registry, app, consumer_id));
+    activity_log::log_api_success(app, "start_consuming", arguments.cluster_id, "topic=" + arguments.topic_name,
+        std::chrono::steady_clock::now() - start);
+    return StartConsumingResponse { .success = true, .consumer_id = std::move(consumer_id), .error = std::nullopt };
 }
 
-Result<StopConsumingResponse> kafka_stop_consuming(ConsumerStateWrapper const&, AppHandle const&, std::string const&,
-    std::string const&)
+namespace {
+
+// Runs a consumer control operation and reports its outcome to the activity log.
+template<typename Operation>
+Result<SuccessResponse> control_consumer(ConsumerStateWrapper const& consumers, AppHandle const& app,
+    std::string_view operation_name, std::string const& cluster_id, std::string const& consumer_id,
+    Operation operation)
 {
-    return not_built("kafka_stop_consuming");
+    auto start = std::chrono::steady_clock::now();
+    auto result = operation(*consumers.registry, cluster_id, consumer_id);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!result) {
+        activity_log::log_api_error(app, operation_name, cluster_id, result.error().message(), elapsed);
+        return std::move(result).error();
+    }
+    activity_log::log_api_success(app, operation_name, cluster_id, consumer_id, elapsed);
+    return SuccessResponse { .success = true };
 }
 
-Result<SuccessResponse> kafka_pause_consuming(ConsumerStateWrapper const&, AppHandle const&, std::string const&,
-    std::string const&)
-{
-    return not_built("kafka_pause_consuming");
 }
 
-Result<SuccessResponse> kafka_resume_consuming(ConsumerStateWrapper const&, AppHandle const&, std::string const&,
-    std::string const&)
+Result<StopConsumingResponse> kafka_stop_consuming(ConsumerStateWrapper const& consumers, AppHandle const& app,
+    std::string const& cluster_id, std::string const& consumer_id)
 {
-    return not_built("kafka_resume_consuming");
+    return control_consumer(consumers, app, "stop_consuming", cluster_id, consumer_id, consumer::stop_consuming);
 }
 
-Result<PublishMessageResponse> kafka_publish_message(KafkaMultiState const&, AppHandle const&, std::string const&,
-    PublishMessageRequest const&)
+Result<SuccessResponse> kafka_pause_consuming(ConsumerStateWrapper const& consumers, AppHandle const& app,
+    std::string const& cluster_id, std::string const& consumer_id)
 {
-    return not_built("kafka_publish_message");
+    return control_consumer(consumers, app, "pause_consuming", cluster_id, consumer_id, consumer::pause_consuming);
+}
+
+Result<SuccessResponse> kafka_resume_consuming(ConsumerStateWrapper const& consumers, AppHandle const& app,
+    std::string const& cluster_id, std::string const& consumer_id)
+{
+    return control_consumer(consumers, app, "resume_consuming", cluster_id, consumer_id, consumer::resume_consuming);
+}
+
+namespace {
+
+constexpr auto queue_full_retry_window = std::chrono::seconds(5);
+constexpr auto queue_full_retry_wait = std::chrono::milliseconds(100);
+
+struct HeadersDeleter {
+    void operator()(rd_kafka_headers_t* headers) const { rd_kafka_headers_destroy(headers); }
+};
+
+// Hands the message to the producer, retrying while its local queue is full,
+// and waits for the delivery report. The error is librdkafka's text.
+Result<DeliveryReport, std::string> produce_and_wait(rd_kafka_t* producer, PublishMessageRequest const& request)
+{
+    std::unique_ptr<rd_kafka_headers_t, HeadersDeleter> headers(rd_kafka_headers_new(request.headers.size()));
+    for (auto const& header : request.headers)
+        rd_kafka_header_add(headers.get(), header.key.data(), static_cast<ssize_t>(header.key.size()),
+            header.value.data(), static_cast<ssize_t>(header.value.size()));
+
+    auto promise = std::make_unique<DeliveryPromise>();
+    auto delivered = promise->get_future();
+    auto first_try = std::chrono::steady_clock::now();
+    while (true) {
+        // A present text, even an empty one, gives a present key and value.
+        auto error = request.key
+            ? rd_kafka_producev(producer, RD_KAFKA_V_TOPIC(request.topic_name.c_str()),
+                  RD_KAFKA_V_PARTITION(request.partition.value_or(RD_KAFKA_PARTITION_UA)),
+                  RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY), RD_KAFKA_V_KEY(request.key->data(), request.key->size()),
+                  RD_KAFKA_V_VALUE(const_cast<char*>(request.value.data()), request.value.size()),
+                  RD_KAFKA_V_HEADERS(headers.get()), RD_KAFKA_V_OPAQUE(promise.get()), RD_KAFKA_V_END)
+            : rd_kafka_producev(producer, RD_KAFKA_V_TOPIC(request.topic_name.c_str()),
+                  RD_KAFKA_V_PARTITION(request.partition.value_or(RD_KAFKA_PARTITION_UA)),
+                  RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+                  RD_KAFKA_V_VALUE(const_cast<char*>(request.value.data()), request.value.size()),
+                  RD_KAFKA_V_HEADERS(headers.get()), RD_KAFKA_V_OPAQUE(promise.get()), RD_KAFKA_V_END);
+        if (error == RD_KAFKA_RESP_ERR_NO_ERROR)
+            break;
+        if (error != RD_KAFKA_RESP_ERR__QUEUE_FULL
+            || std::chrono::steady_clock::now() - first_try >= queue_full_retry_window)
+            return std::string(rd_kafka_err2str(error));
+        std::this_thread::sleep_for(queue_full_retry_wait);
+    }
+    // librdkafka owns the headers now, and its delivery report deletes the promise.
+    (void)headers.release();
+    (void)promise.release();
+    DeliveryReport report;
+    try {
+        report = delivered.get();
+    } catch (std::future_error const&) {
+        return std::string(rd_kafka_err2str(RD_KAFKA_RESP_ERR__DESTROY));
+    }
+    if (report.error != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return std::string(rd_kafka_err2str(report.error));
+    return report;
+}
+
+}
+
+Result<PublishMessageResponse> kafka_publish_message(KafkaMultiState const& connections, AppHandle const& app,
+    std::string const& cluster_id, PublishMessageRequest const& request)
+{
+    auto start = std::chrono::steady_clock::now();
+    TRY(check_read_only(cluster_id));
+    auto producer = connections.connections->get_producer(cluster_id);
+    if (!producer)
+        return OvrelError::NotConnected(connection::not_connected_text(cluster_id));
+    auto report = produce_and_wait(producer->get(), request);
+    if (!report) {
+        auto text = "Failed to send message: " + report.error();
+        activity_log::log_api_error(app, "publish_message", cluster_id, text, std::chrono::steady_clock::now() - start);
+        return OvrelError::TopicError(std::move(text));
+    }
+    activity_log::log_api_success(app, "publish_message", cluster_id,
+        "topic=" + request.topic_name + " partition=" + std::to_string(report->partition),
+        std::chrono::steady_clock::now() - start);
+    return PublishMessageResponse {
+        .success = true,
+        .partition = report->partition,
+        .offset = report->offset,
+        .error = std::nullopt,
+    };
 }
 
 // ==== File export ====

@@ -1,18 +1,800 @@
 #include "consumer.h"
 
-#include <chrono>
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <system_error>
 #include <thread>
 
-namespace ovrel::consumer {
+#include "activity_log.h"
+#include "message_conversion.h"
+
+namespace ovrel {
+
+void PollingTaskCount::started()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_running;
+}
+
+void PollingTaskCount::ended()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_running == 0)
+        m_none_left.notify_all();
+}
+
+bool PollingTaskCount::wait_until_none(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_none_left.wait_for(lock, timeout, [this] { return m_running == 0; });
+}
+
+namespace consumer {
+
+namespace {
+
+struct TopicDeleter {
+    void operator()(rd_kafka_topic_t* topic) const { rd_kafka_topic_destroy(topic); }
+};
+struct PartitionListDeleter {
+    void operator()(rd_kafka_topic_partition_list_t* list) const { rd_kafka_topic_partition_list_destroy(list); }
+};
+struct QueueDeleter {
+    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
+};
+using PartitionList = std::unique_ptr<rd_kafka_topic_partition_list_t, PartitionListDeleter>;
+
+std::string quoted_topic(std::string_view topic)
+{
+    return "Topic '" + std::string(topic) + "'";
+}
+
+std::string topic_error_text(std::string_view topic, rd_kafka_resp_err_t error)
+{
+    switch (error) {
+    case RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART:
+        return quoted_topic(topic) + ": topic does not exist";
+    case RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED:
+        return quoted_topic(topic) + ": not authorized to access topic";
+    case RD_KAFKA_RESP_ERR_TOPIC_EXCEPTION:
+        return quoted_topic(topic) + ": invalid topic name";
+    default:
+        return quoted_topic(topic) + ": RD_KAFKA_RESP_ERR_" + rd_kafka_err2name(error);
+    }
+}
+
+std::string id_list_text(std::vector<std::int32_t> const& ids)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += std::to_string(ids[i]);
+    }
+    return text + "]";
+}
+
+bool is_blank(std::string_view text)
+{
+    return leading_white_space(text) == text.size();
+}
+
+ClientConfig consumer_config(ClientConfig config, std::string const& consumer_id,
+    std::optional<std::string> const& group_id)
+{
+    std::string group = group_id && !is_blank(*group_id) ? *group_id : "ovrel-" + consumer_id;
+    connection::set_property(config, "group.id", std::move(group));
+    connection::set_property(config, "enable.auto.commit", "false");
+    connection::set_property(config, "auto.offset.reset", "earliest");
+    return config;
+}
+
+OvrelError consumer_error(std::string message)
+{
+    return OvrelError::ConsumerError(std::move(message));
+}
+
+Result<void> set_offset(rd_kafka_topic_partition_list_t* assignment, std::string const& topic,
+    std::int32_t partition, std::int64_t offset)
+{
+    auto error = rd_kafka_topic_partition_list_set_offset(assignment, topic.c_str(), partition, offset);
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return consumer_error(std::string("Failed to set offset: ") + rd_kafka_err2str(error));
+    return {};
+}
+
+Result<void> apply_start_position(rd_kafka_t* client, rd_kafka_topic_partition_list_t* assignment,
+    std::string const& topic, std::vector<std::int32_t> const& assigned, ConsumeStartPosition const& start_from)
+{
+    if (std::holds_alternative<StartBeginning>(start_from) || std::holds_alternative<StartEnd>(start_from)) {
+        auto logical = std::holds_alternative<StartBeginning>(start_from) ? RD_KAFKA_OFFSET_BEGINNING : RD_KAFKA_OFFSET_END;
+        for (auto partition : assigned)
+            TRY(set_offset(assignment, topic, partition, logical));
+        return {};
+    }
+    if (auto const* offset = std::get_if<StartOffset>(&start_from))
+        return set_offset(assignment, topic, offset->partition, offset->offset);
+
+    auto const& timestamp = std::get<StartTimestamp>(start_from).timestamp;
+    auto milliseconds = parse_rfc3339_milliseconds(timestamp);
+    if (!milliseconds)
+        return consumer_error("Invalid timestamp '" + timestamp + "': " + milliseconds.error());
+    // Kafka reads negative times as requests for the log's ends, so a time
+    // before 1970 asks for everything from the first message.
+    std::int64_t time = std::max<std::int64_t>(0, milliseconds.value());
+    if (assigned.empty())
+        return {};
+    PartitionList times(rd_kafka_topic_partition_list_new(static_cast<int>(assigned.size())));
+    for (auto partition : assigned)
+        rd_kafka_topic_partition_list_add(times.get(), topic.c_str(), partition)->offset = time;
+    auto error = rd_kafka_offsets_for_times(client, times.get(), static_cast<int>(offsets_for_times_timeout.count()));
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return consumer_error(std::string("Failed to resolve timestamp to offsets: ") + rd_kafka_err2str(error));
+    for (int i = 0; i < times->cnt; ++i) {
+        auto const& answer = times->elems[i];
+        if (topic != answer.topic)
+            continue;
+        // No message at or after the time: start at the end.
+        std::int64_t offset = answer.offset < 0 ? RD_KAFKA_OFFSET_END : answer.offset;
+        TRY(set_offset(assignment, topic, answer.partition, offset));
+    }
+    return {};
+}
+
+// ---- Polling task -----------------------------------------------------------------
+
+// The batch as the text of its event: messages are written into it as they
+// come, and sending hands the text over and starts the next one.
+class BatchText {
+public:
+    BatchText(std::string const& consumer_id, std::string_view topic)
+        : m_writer(topic)
+    {
+        m_prefix = "{\"consumerId\":";
+        append_json_string(m_prefix, consumer_id);
+        m_prefix += ",\"messages\":[";
+        restart();
+    }
+
+    void append(ReceivedMessage const& message)
+    {
+        if (m_count > 0)
+            m_text.push_back(',');
+        m_writer.append(m_text, message);
+        ++m_count;
+    }
+
+    std::size_t size() const { return m_count; }
+
+    // Sends "kafka-messages-batch" when the batch holds messages.
+    void flush(AppHandle const& app)
+    {
+        if (m_count == 0)
+            return;
+        m_text += "],\"batchSize\":";
+        m_text += std::to_string(m_count);
+        m_text.push_back('}');
+        std::size_t room = m_text.capacity();
+        app.emit(batch_event_name, std::move(m_text));
+        m_text = std::string();
+        m_text.reserve(room);
+        restart();
+    }
+
+private:
+    void restart()
+    {
+        m_text.assign(m_prefix);
+        m_count = 0;
+    }
+
+    MessageJsonWriter m_writer;
+    std::string m_prefix;
+    std::string m_text;
+    std::size_t m_count { 0 };
+};
+
+struct MessageDeleter {
+    void operator()(rd_kafka_message_t* message) const { rd_kafka_message_destroy(message); }
+};
+using OwnedMessage = std::unique_ptr<rd_kafka_message_t, MessageDeleter>;
+
+// Messages librdkafka handed over in one call and not yet handled.
+class FetchedMessages {
+public:
+    ~FetchedMessages() { clear(); }
+
+    bool empty() const { return m_next == m_count; }
+
+    // Waits up to the time-out for the first message, then takes what else
+    // is ready, up to a batch; false when librdkafka refused the call.
+    bool fetch(rd_kafka_t* consumer, rd_kafka_queue_t* queue, std::chrono::milliseconds timeout)
+    {
+        clear();
+        if (!take_ready(queue, 0))
+            return false;
+        if (m_count == 0) {
+            rd_kafka_message_t* first = rd_kafka_consumer_poll(consumer, static_cast<int>(timeout.count()));
+            if (!first)
+                return true;
+            m_messages[0] = first;
+            m_count = 1;
+            return take_ready(queue, 1);
+        }
+        return true;
+    }
+
+    OwnedMessage take() { return OwnedMessage(m_messages[m_next++]); }
+
+    void clear()
+    {
+        while (!empty())
+            take().reset();
+        m_next = m_count = 0;
+    }
+
+private:
+    // Appends the messages that are ready at once, never waiting.
+    bool take_ready(rd_kafka_queue_t* queue, std::size_t from)
+    {
+        auto count = rd_kafka_consume_batch_queue(queue, 0, m_messages.data() + from, m_messages.size() - from);
+        if (count < 0)
+            return false;
+        m_count = from + static_cast<std::size_t>(count);
+        return true;
+    }
+
+    std::array<rd_kafka_message_t*, batch_capacity> m_messages {};
+    std::size_t m_count { 0 };
+    std::size_t m_next { 0 };
+};
+
+struct PollingTask {
+    AppHandle app;
+    std::string consumer_id;
+    std::string cluster_id;
+    std::string topic;
+    KafkaClient consumer;
+    SharedFlag paused;
+    SharedFlag stop;
+    std::uint64_t buffer_limit { 0 };
+    std::shared_ptr<ConsumerRegistry> registry;
+};
+
+std::string buffer_full_payload(std::string const& consumer_id, std::uint64_t count, std::uint64_t limit)
+{
+    std::string payload = "{\"consumerId\":";
+    append_json_string(payload, consumer_id);
+    payload += ",\"messageCount\":" + std::to_string(count);
+    payload += ",\"bufferLimit\":" + std::to_string(limit) + "}";
+    return payload;
+}
+
+// librdkafka 2.8 cannot shut a consumer down after a fatal error: the
+// shutdown waits for an unassign that the fatal state never serves, and
+// spins. Such a client is paused and kept for the life of the process
+// instead of being destroyed; fatal errors need static group membership,
+// which these consumers never use, so this is a last resort.
+void keep_failed_client(KafkaClient const& client)
+{
+    rd_kafka_topic_partition_list_t* assigned = nullptr;
+    if (rd_kafka_assignment(client.get(), &assigned) == RD_KAFKA_RESP_ERR_NO_ERROR && assigned) {
+        rd_kafka_pause_partitions(client.get(), assigned);
+        rd_kafka_topic_partition_list_destroy(assigned);
+    }
+    // Deliberately never deleted, so no destructor runs at exit either.
+    (void)new KafkaClient(client);
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A 100 ms interval counted from its start whose missed ticks are skipped;
+// its first tick is due at once.
+class Ticker {
+public:
+    Ticker()
+        : m_start(SteadyClock::now())
+        , m_next(m_start)
+    {
+    }
+
+    bool due(SteadyClock::time_point now) const { return now >= m_next; }
+
+    void take(SteadyClock::time_point now)
+    {
+        auto periods = (now - m_start) / tick_period + 1;
+        m_next = m_start + periods * tick_period;
+    }
+
+    std::chrono::milliseconds until_next(SteadyClock::time_point now) const
+    {
+        if (now >= m_next)
+            return std::chrono::milliseconds(0);
+        return std::chrono::ceil<std::chrono::milliseconds>(m_next - now);
+    }
+
+private:
+    SteadyClock::time_point m_start;
+    SteadyClock::time_point m_next;
+};
+
+void consume_loop(PollingTask task)
+{
+    pthread_setname_np(pthread_self(), "ovrel-consume");
+    auto const started = SteadyClock::now();
+    {
+        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> queue(rd_kafka_queue_get_consumer(task.consumer.get()));
+        BatchText batch(task.consumer_id, task.topic);
+        FetchedMessages fetched;
+        std::vector<ReceivedHeader> header_storage;
+        std::uint64_t count = 0;
+        Ticker ticker;
+
+        while (true) {
+            if (task.stop->load()) {
+                batch.flush(task.app);
+                break;
+            }
+            if (task.paused->load()) {
+                batch.flush(task.app);
+                std::this_thread::sleep_for(tick_period);
+                if (!task.paused->load())
+                    count = 0;
+                continue;
+            }
+            // Fetched messages go first; the tick gets its turn as soon as
+            // they are handled, at most a batch later.
+            if (fetched.empty()) {
+                auto now = SteadyClock::now();
+                if (ticker.due(now)) {
+                    ticker.take(now);
+                    batch.flush(task.app);
+                    continue;
+                }
+                if (!queue || !fetched.fetch(task.consumer.get(), queue.get(), ticker.until_next(now))) {
+                    batch.flush(task.app);
+                    activity_log::log_api_error(task.app, "consume", task.cluster_id,
+                        "Failed to receive messages", SteadyClock::now() - started);
+                    break;
+                }
+                continue;
+            }
+            auto message = fetched.take();
+            if (message->err != RD_KAFKA_RESP_ERR_NO_ERROR) {
+                // librdkafka retries everything else itself; only a fatal
+                // error leaves the consumer unusable.
+                if (message->err != RD_KAFKA_RESP_ERR__FATAL)
+                    continue;
+                batch.flush(task.app);
+                activity_log::log_api_error(task.app, "consume", task.cluster_id,
+                    rd_kafka_message_errstr(message.get()), SteadyClock::now() - started);
+                keep_failed_client(task.consumer);
+                break;
+            }
+            batch.append(view_of(*message, header_storage));
+            message.reset();
+            ++count;
+            if (batch.size() >= batch_capacity)
+                batch.flush(task.app);
+            if (count >= task.buffer_limit) {
+                batch.flush(task.app);
+                task.paused->store(true);
+                task.app.emit(buffer_full_event_name, buffer_full_payload(task.consumer_id, count, task.buffer_limit));
+            }
+        }
+        // Messages and the queue go before the client, which librdkafka requires.
+    }
+    {
+        std::lock_guard lock(task.registry->mutex);
+        task.registry->manager.consumers.erase(task.consumer_id);
+    }
+    auto registry = std::move(task.registry);
+    task = PollingTask {};
+    registry->polling_tasks.ended();
+}
+
+// ---- Registry lookups -----------------------------------------------------------------
+
+std::string ownership_text(std::string const& consumer_id, std::string const& cluster_id)
+{
+    return "Consumer " + consumer_id + " does not belong to cluster " + cluster_id;
+}
+
+Result<void> set_paused(ConsumerRegistry& registry, std::string const& cluster_id, std::string const& consumer_id,
+    bool paused)
+{
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.manager.consumers.find(consumer_id);
+    if (it == registry.manager.consumers.end())
+        return consumer_error("Consumer " + consumer_id + " not found");
+    if (it->second.cluster_id != cluster_id)
+        return consumer_error(ownership_text(consumer_id, cluster_id));
+    it->second.paused->store(paused);
+    return {};
+}
+
+// ---- RFC 3339 ---------------------------------------------------------------------------
+
+class TextReader {
+public:
+    explicit TextReader(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    std::optional<std::string> error() const { return m_error; }
+    bool at_end() const { return m_position == m_text.size(); }
+
+    int digits(std::size_t count)
+    {
+        int value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!check_more())
+                return 0;
+            char c = m_text[m_position];
+            if (c < '0' || c > '9') {
+                fail("input contains invalid characters");
+                return 0;
+            }
+            value = value * 10 + (c - '0');
+            ++m_position;
+        }
+        return value;
+    }
+
+    // Reads one of the characters; yields it, or 0 after recording a failure.
+    char one_of(std::string_view accepted)
+    {
+        if (!check_more())
+            return 0;
+        char c = m_text[m_position];
+        if (accepted.find(c) == std::string_view::npos) {
+            fail("input contains invalid characters");
+            return 0;
+        }
+        ++m_position;
+        return c;
+    }
+
+    bool next_is(char c) const { return !m_error && m_position < m_text.size() && m_text[m_position] == c; }
+
+    // The fraction's digits as milliseconds; digits past the third are dropped.
+    int fraction_milliseconds()
+    {
+        int milliseconds = 0;
+        std::size_t count = 0;
+        while (m_position < m_text.size() && m_text[m_position] >= '0' && m_text[m_position] <= '9') {
+            if (count < 3)
+                milliseconds = milliseconds * 10 + (m_text[m_position] - '0');
+            ++count;
+            ++m_position;
+        }
+        if (count == 0) {
+            if (check_more())
+                fail("input contains invalid characters");
+            return 0;
+        }
+        for (; count < 3; ++count)
+            milliseconds *= 10;
+        return milliseconds;
+    }
+
+    bool fail(std::string reason)
+    {
+        if (!m_error)
+            m_error = std::move(reason);
+        return false;
+    }
+
+private:
+    bool check_more()
+    {
+        if (m_error)
+            return false;
+        if (m_position >= m_text.size())
+            return fail("premature end of input");
+        return true;
+    }
+
+    std::string_view m_text;
+    std::size_t m_position { 0 };
+    std::optional<std::string> m_error;
+};
+
+bool is_leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(int year, int month)
+{
+    constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    auto year_of_era = static_cast<unsigned>(year - era * 400);
+    unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+}
+
+// ---- Public operations ----------------------------------------------------------------------
 
 std::shared_ptr<ConsumerRegistry> new_consumer_state()
 {
     return std::make_shared<ConsumerRegistry>();
 }
 
-void stop_all_for_cluster(ConsumerRegistry&, std::string_view)
+Result<void, std::string> validate_topic_name(std::string_view name)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (name.empty())
+        return std::string("Topic name cannot be empty");
+    if (name.size() > 249)
+        return "Topic name exceeds maximum length of 249 characters (got " + std::to_string(name.size()) + ")";
+    if (name == "." || name == "..")
+        return "'" + std::string(name) + "' is a reserved topic name";
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < name.size(); ++position) {
+        auto c = static_cast<unsigned char>(name[i]);
+        std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        length = std::min(length, name.size() - i);
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '_' || c == '-';
+        if (!allowed)
+            return "Topic name contains invalid character '" + std::string(name.substr(i, length)) + "' at position "
+                + std::to_string(position) + ". Only alphanumeric characters, '.', '_', and '-' are allowed.";
+        i += length;
+    }
+    return {};
+}
+
+std::string new_consumer_id()
+{
+    thread_local std::mt19937_64 generator([] {
+        std::random_device device;
+        std::seed_seq seed { device(), device(), device(), device(), device(), device(), device(), device() };
+        return std::mt19937_64(seed);
+    }());
+    std::array<unsigned char, 16> bytes;
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        std::uint64_t random = generator();
+        std::memcpy(bytes.data() + i, &random, 8);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    constexpr char hex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            id.push_back('-');
+        id.push_back(hex[bytes[i] >> 4]);
+        id.push_back(hex[bytes[i] & 0xF]);
+    }
+    return id;
+}
+
+Result<std::int64_t, std::string> parse_rfc3339_milliseconds(std::string_view text)
+{
+    TextReader reader(text);
+    int year = reader.digits(4);
+    reader.one_of("-");
+    int month = reader.digits(2);
+    reader.one_of("-");
+    int day = reader.digits(2);
+    // A blank in place of the "T" is accepted as well.
+    reader.one_of("Tt ");
+    int hour = reader.digits(2);
+    reader.one_of(":");
+    int minute = reader.digits(2);
+    reader.one_of(":");
+    int second = reader.digits(2);
+    int milliseconds = 0;
+    if (reader.next_is('.')) {
+        reader.one_of(".");
+        milliseconds = reader.fraction_milliseconds();
+    }
+    int offset_minutes = 0;
+    char zone = reader.one_of("Zz+-");
+    if (zone == '+' || zone == '-') {
+        int offset_hours = reader.digits(2);
+        reader.one_of(":");
+        int offset_rest = reader.digits(2);
+        if (!reader.error() && (offset_hours > 23 || offset_rest > 59))
+            reader.fail("input is out of range");
+        offset_minutes = (offset_hours * 60 + offset_rest) * (zone == '-' ? -1 : 1);
+    }
+    if (!reader.error() && !reader.at_end())
+        reader.fail("trailing input");
+    if (auto error = reader.error())
+        return *error;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59
+        || second > 59)
+        return std::string("input is out of range");
+    std::int64_t seconds = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400
+        + hour * 3600 + minute * 60 + second - offset_minutes * 60;
+    return seconds * 1000 + milliseconds;
+}
+
+Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig config, StartRequest const& request)
+{
+    auto const& topic = request.topic;
+    auto valid = validate_topic_name(topic);
+    if (!valid)
+        return consumer_error(valid.error());
+
+    std::string consumer_id = new_consumer_id();
+    auto client = connection::create_client(ClientKind::Consumer, consumer_config(std::move(config), consumer_id, request.group_id));
+    if (!client)
+        return consumer_error("Failed to create consumer: " + client.error());
+    rd_kafka_t* handle = client->get();
+    // Errors and other events arrive with the messages, where the polling task reads them.
+    rd_kafka_poll_set_consumer(handle);
+
+    PartitionList assignment(rd_kafka_topic_partition_list_new(0));
+
+    rd_kafka_metadata_t const* raw_metadata = nullptr;
+    {
+        std::unique_ptr<rd_kafka_topic_t, TopicDeleter> topic_handle(rd_kafka_topic_new(handle, topic.c_str(), nullptr));
+        if (!topic_handle)
+            return consumer_error(std::string("Failed to fetch metadata: ") + rd_kafka_err2str(rd_kafka_last_error()));
+        auto error = rd_kafka_metadata(handle, 0, topic_handle.get(), &raw_metadata, static_cast<int>(metadata_timeout.count()));
+        if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+            return consumer_error(std::string("Failed to fetch metadata: ") + rd_kafka_err2str(error));
+    }
+    connection::Metadata metadata(raw_metadata);
+
+    rd_kafka_metadata_topic_t const* topic_metadata = nullptr;
+    for (int i = 0; i < metadata->topic_cnt; ++i) {
+        if (topic == metadata->topics[i].topic) {
+            topic_metadata = &metadata->topics[i];
+            break;
+        }
+    }
+    if (!topic_metadata)
+        return consumer_error(quoted_topic(topic) + " not found");
+    if (topic_metadata->err != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return consumer_error(topic_error_text(topic, topic_metadata->err));
+    if (topic_metadata->partition_cnt == 0)
+        return consumer_error(quoted_topic(topic) + " has no partitions");
+
+    std::vector<std::int32_t> available;
+    for (int i = 0; i < topic_metadata->partition_cnt; ++i)
+        available.push_back(topic_metadata->partitions[i].id);
+    if (request.partitions) {
+        for (auto partition : *request.partitions) {
+            if (std::find(available.begin(), available.end(), partition) == available.end())
+                return consumer_error("Partition " + std::to_string(partition) + " does not exist in topic '" + topic
+                    + "'. Available: " + id_list_text(available));
+            rd_kafka_topic_partition_list_add(assignment.get(), topic.c_str(), partition);
+        }
+    } else {
+        for (auto partition : available)
+            rd_kafka_topic_partition_list_add(assignment.get(), topic.c_str(), partition);
+    }
+    metadata.reset();
+
+    std::vector<std::int32_t> assigned;
+    for (int i = 0; i < assignment->cnt; ++i) {
+        if (topic == assignment->elems[i].topic)
+            assigned.push_back(assignment->elems[i].partition);
+    }
+    TRY(apply_start_position(handle, assignment.get(), topic, assigned, request.start_from));
+
+    auto error = rd_kafka_assign(handle, assignment.get());
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+        return consumer_error(std::string("Failed to assign partitions: ") + rd_kafka_err2str(error));
+
+    ActiveConsumer entry {
+        .id = consumer_id,
+        .cluster_id = request.cluster_id,
+        .topic = topic,
+        .consumer = std::move(client).value(),
+        .buffer_limit = request.buffer_limit,
+    };
+    std::lock_guard lock(registry.mutex);
+    registry.manager.consumers.emplace(consumer_id, std::move(entry));
+    return consumer_id;
+}
+
+Result<void> start_polling_task(std::shared_ptr<ConsumerRegistry> const& registry, AppHandle const& app,
+    std::string const& consumer_id)
+{
+    PollingTask task;
+    {
+        std::lock_guard lock(registry->mutex);
+        auto it = registry->manager.consumers.find(consumer_id);
+        if (it == registry->manager.consumers.end())
+            return OvrelError::InternalError("Consumer not found after creation");
+        auto const& entry = it->second;
+        task = PollingTask {
+            .app = app,
+            .consumer_id = consumer_id,
+            .cluster_id = entry.cluster_id,
+            .topic = entry.topic,
+            .consumer = entry.consumer,
+            .paused = entry.paused,
+            .stop = entry.stop.shared(),
+            .buffer_limit = entry.buffer_limit,
+            .registry = registry,
+        };
+        registry->polling_tasks.started();
+    }
+    try {
+        std::thread(consume_loop, std::move(task)).detach();
+    } catch (std::system_error const& error) {
+        registry->polling_tasks.ended();
+        std::lock_guard lock(registry->mutex);
+        registry->manager.consumers.erase(consumer_id);
+        return OvrelError::InternalError(std::string("Failed to start the polling task: ") + error.what());
+    }
+    return {};
+}
+
+Result<void> stop_consuming(ConsumerRegistry& registry, std::string const& cluster_id, std::string const& consumer_id)
+{
+    {
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.manager.consumers.find(consumer_id);
+        // Stopping a consumer that is already gone is no error.
+        if (it == registry.manager.consumers.end())
+            return {};
+        if (it->second.cluster_id != cluster_id)
+            return consumer_error(ownership_text(consumer_id, cluster_id));
+        it->second.stop->store(true);
+    }
+    std::this_thread::sleep_for(stop_wait);
+    std::lock_guard lock(registry.mutex);
+    registry.manager.consumers.erase(consumer_id);
+    return {};
+}
+
+Result<void> pause_consuming(ConsumerRegistry& registry, std::string const& cluster_id, std::string const& consumer_id)
+{
+    return set_paused(registry, cluster_id, consumer_id, true);
+}
+
+Result<void> resume_consuming(ConsumerRegistry& registry, std::string const& cluster_id, std::string const& consumer_id)
+{
+    return set_paused(registry, cluster_id, consumer_id, false);
+}
+
+void stop_all_for_cluster(ConsumerRegistry& registry, std::string_view cluster_id)
+{
+    {
+        std::lock_guard lock(registry.mutex);
+        for (auto& [id, entry] : registry.manager.consumers) {
+            if (entry.cluster_id == cluster_id)
+                entry.stop->store(true);
+        }
+    }
+    std::this_thread::sleep_for(stop_wait);
+    // An entry started during the wait is removed too; removal stops its task.
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.manager.consumers, [&](auto const& item) { return item.second.cluster_id == cluster_id; });
+}
+
+bool stop_all_and_wait(ConsumerRegistry& registry, std::chrono::milliseconds timeout)
+{
+    {
+        std::lock_guard lock(registry.mutex);
+        for (auto& [id, entry] : registry.manager.consumers)
+            entry.stop->store(true);
+    }
+    return registry.polling_tasks.wait_until_none(timeout);
+}
+
 }
 
 }
