@@ -190,8 +190,11 @@ EOF
   local jvm=(-Xms256m -Xmx512m -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -Djava.awt.headless=true "${jvm_log[@]}")
 
   # A random cluster id in Kafka's Uuid form: 16 bytes, URL-safe base64 without padding.
-  local cluster_id
-  cluster_id=$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=\n')
+  # One that begins with "-" would be read as an option by the storage tool.
+  local cluster_id=-
+  while [ "${cluster_id#-}" != "$cluster_id" ]; do
+    cluster_id=$(openssl rand -base64 16 | tr '+/' '-_' | tr -d '=\n')
+  done
   # SCRAM credentials are written into the metadata log at format time.
   if ! "$java" "${jvm[@]}" -cp "$cp" kafka.tools.StorageTool format \
     -t "$cluster_id" -c "$dir/server.properties" \
