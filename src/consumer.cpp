@@ -90,6 +90,10 @@ ClientConfig consumer_config(ClientConfig config, std::string const& consumer_id
     connection::set_property(config, "group.id", std::move(group));
     connection::set_property(config, "enable.auto.commit", "false");
     connection::set_property(config, "auto.offset.reset", "earliest");
+    // librdkafka stops fetching for a second once its queue holds enough
+    // messages; a consumer that converts more slowly than it fetches then
+    // runs dry for most of that second. A short pause keeps it fed.
+    connection::set_property(config, "fetch.queue.backoff.ms", "10");
     return config;
 }
 
@@ -148,22 +152,23 @@ Result<void> apply_start_position(rd_kafka_t* client, rd_kafka_topic_partition_l
 // ---- Polling task -----------------------------------------------------------------
 
 // The batch as the text of its event: messages are written into it as they
-// come, and sending hands the text over and starts the next one.
+// come; sending copies the text out and keeps the room for the next batch.
 class BatchText {
 public:
     BatchText(std::string const& consumer_id, std::string_view topic)
         : m_writer(topic)
     {
-        m_prefix = "{\"consumerId\":";
-        append_json_string(m_prefix, consumer_id);
-        m_prefix += ",\"messages\":[";
-        restart();
+        std::string prefix = "{\"consumerId\":";
+        append_json_string(prefix, consumer_id);
+        prefix += ",\"messages\":[";
+        m_prefix_size = prefix.size();
+        m_text.append(prefix);
     }
 
     void append(ReceivedMessage const& message)
     {
         if (m_count > 0)
-            m_text.push_back(',');
+            m_text.append(",");
         m_writer.append(m_text, message);
         ++m_count;
     }
@@ -175,26 +180,21 @@ public:
     {
         if (m_count == 0)
             return;
-        m_text += "],\"batchSize\":";
-        m_text += std::to_string(m_count);
-        m_text.push_back('}');
-        std::size_t room = m_text.capacity();
-        app.emit(batch_event_name, std::move(m_text));
-        m_text = std::string();
-        m_text.reserve(room);
-        restart();
-    }
-
-private:
-    void restart()
-    {
-        m_text.assign(m_prefix);
+        std::string payload;
+        payload.reserve(m_text.size() + 32);
+        payload.append(m_text.view());
+        payload += "],\"batchSize\":";
+        payload += std::to_string(m_count);
+        payload.push_back('}');
+        app.emit(batch_event_name, std::move(payload));
+        m_text.commit(m_text.view().data() + m_prefix_size);
         m_count = 0;
     }
 
+private:
     MessageJsonWriter m_writer;
-    std::string m_prefix;
-    std::string m_text;
+    JsonText m_text;
+    std::size_t m_prefix_size { 0 };
     std::size_t m_count { 0 };
 };
 

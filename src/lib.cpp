@@ -355,6 +355,8 @@ Backend::Backend(std::shared_ptr<EventSink> sink)
 Backend::~Backend()
 {
     m_pool->join();
+    // Polling tasks send to the event sink, which may go with the backend.
+    consumer::stop_all_and_wait(*m_context.consumers.registry, std::chrono::seconds(5));
 }
 
 std::unique_ptr<Backend> Backend::create(std::shared_ptr<EventSink> sink)

@@ -1,11 +1,17 @@
 #include "message_conversion.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 
 #include <simdjson.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ovrel::consumer {
 
@@ -34,16 +40,17 @@ bool is_ascii(std::string_view s)
 
 // ---- JSON string escaping ---------------------------------------------------------
 
-// Whether any of the eight bytes is below 0x20, a quote or a backslash. The
-// test is exact as a yes or no, which is all the caller needs.
-bool word_needs_escape(std::uint64_t word)
+// A high bit in each of the eight bytes that is below 0x20, a quote or a
+// backslash. Exact per byte: no sum carries into the next byte.
+std::uint64_t escape_mask(std::uint64_t word)
 {
-    std::uint64_t control = (word - byte_ones * 0x20) & ~word & byte_highs;
-    std::uint64_t quote = word ^ (byte_ones * '"');
-    std::uint64_t backslash = word ^ (byte_ones * '\\');
-    std::uint64_t has_quote = (quote - byte_ones) & ~quote & byte_highs;
-    std::uint64_t has_backslash = (backslash - byte_ones) & ~backslash & byte_highs;
-    return (control | has_quote | has_backslash) != 0;
+    constexpr std::uint64_t low_seven = byte_ones * 0x7F;
+    auto equal_to = [&](unsigned char c) {
+        std::uint64_t difference = word ^ (byte_ones * c);
+        return ~(((difference & low_seven) + low_seven) | difference) & byte_highs;
+    };
+    std::uint64_t below_space = ~(((word & low_seven) + byte_ones * 0x60) | word) & byte_highs;
+    return below_space | equal_to('"') | equal_to('\\');
 }
 
 // The escapes the record writer uses: short forms where JSON has them,
@@ -62,17 +69,88 @@ constexpr std::array<char, 256> short_escapes = [] {
     return table;
 }();
 
-void append_escaped_byte(std::string& out, unsigned char c)
+// Room a JSON string of n bytes may need: its quotes and, at worst, six
+// bytes for each byte.
+constexpr std::size_t json_string_room(std::size_t n)
+{
+    return 6 * n + 2;
+}
+
+char* write_escaped_byte(char* out, unsigned char c)
 {
     char kind = short_escapes[c];
-    if (kind == 'u') {
-        constexpr char hex[] = "0123456789abcdef";
-        char code[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
-        out.append(code, 6);
-    } else {
-        char code[2] = { '\\', kind };
-        out.append(code, 2);
+    *out++ = '\\';
+    if (kind != 'u') {
+        *out++ = kind;
+        return out;
     }
+    constexpr char hex[] = "0123456789abcdef";
+    *out++ = 'u';
+    *out++ = '0';
+    *out++ = '0';
+    *out++ = hex[c >> 4];
+    *out++ = hex[c & 0xF];
+    return out;
+}
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes that needs an escape.
+unsigned escape_mask16(char const* p)
+{
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
+    __m128i quote = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
+    __m128i backslash = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+}
+#endif
+
+// Writes s as a JSON string, quotes included, where json_string_room bytes
+// are free. Whole chunks are copied first and the escape written over the
+// chunk's tail, which the room allows.
+char* write_json_string(char* out, std::string_view s)
+{
+    char const* data = s.data();
+    std::size_t n = s.size();
+    std::size_t i = 0;
+    *out++ = '"';
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        std::memcpy(out, data + i, 16);
+        unsigned mask = escape_mask16(data + i);
+        if (mask == 0) {
+            out += 16;
+            i += 16;
+            continue;
+        }
+        auto clean = static_cast<std::size_t>(__builtin_ctz(mask));
+        out += clean;
+        i += clean;
+        out = write_escaped_byte(out, static_cast<unsigned char>(data[i++]));
+    }
+#endif
+    while (i + 8 <= n) {
+        std::memcpy(out, data + i, 8);
+        std::uint64_t mask = escape_mask(load_word(data + i));
+        if (mask == 0) {
+            out += 8;
+            i += 8;
+            continue;
+        }
+        auto clean = static_cast<std::size_t>(__builtin_ctzll(mask)) / 8;
+        out += clean;
+        i += clean;
+        out = write_escaped_byte(out, static_cast<unsigned char>(data[i++]));
+    }
+    for (; i < n; ++i) {
+        auto c = static_cast<unsigned char>(data[i]);
+        if (short_escapes[c] != 0)
+            out = write_escaped_byte(out, c);
+        else
+            *out++ = static_cast<char>(c);
+    }
+    *out++ = '"';
+    return out;
 }
 
 // ---- Base64 ---------------------------------------------------------------------
@@ -230,8 +308,15 @@ char* write_digits(char* out, std::uint64_t value, int width)
     return out;
 }
 
-// Writes the RFC 3339 text into out and returns its end.
-char* write_timestamp(char* out, std::int64_t milliseconds)
+char* write_two_digits(char* out, unsigned value)
+{
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// Whole seconds and the millisecond remainder, by floor division.
+std::pair<std::int64_t, unsigned> split_milliseconds(std::int64_t milliseconds)
 {
     std::int64_t seconds = milliseconds / 1000;
     std::int64_t millis = milliseconds % 1000;
@@ -239,6 +324,13 @@ char* write_timestamp(char* out, std::int64_t milliseconds)
         millis += 1000;
         seconds -= 1;
     }
+    return { seconds, static_cast<unsigned>(millis) };
+}
+
+// Writes YYYY-MM-DDTHH:MM:SS for the second, or nothing and false when its
+// year lies outside the range the text form allows.
+bool write_date_time(char*& out, std::int64_t seconds)
+{
     std::int64_t days = seconds / 86400;
     std::int64_t second_of_day = seconds % 86400;
     if (second_of_day < 0) {
@@ -246,11 +338,8 @@ char* write_timestamp(char* out, std::int64_t milliseconds)
         days -= 1;
     }
     CivilDate date = civil_from_days(days);
-    if (date.year < earliest_year || date.year > latest_year) {
-        date = { 1970, 1, 1 };
-        second_of_day = 0;
-        millis = 0;
-    }
+    if (date.year < earliest_year || date.year > latest_year)
+        return false;
     if (date.year >= 0 && date.year <= 9999) {
         out = write_digits(out, static_cast<std::uint64_t>(date.year), 4);
     } else {
@@ -258,21 +347,42 @@ char* write_timestamp(char* out, std::int64_t milliseconds)
         out = write_digits(out, static_cast<std::uint64_t>(date.year < 0 ? -date.year : date.year), 4);
     }
     *out++ = '-';
-    out = write_digits(out, date.month, 2);
+    out = write_two_digits(out, date.month);
     *out++ = '-';
-    out = write_digits(out, date.day, 2);
+    out = write_two_digits(out, date.day);
     *out++ = 'T';
-    out = write_digits(out, static_cast<std::uint64_t>(second_of_day / 3600), 2);
+    auto of_day = static_cast<unsigned>(second_of_day);
+    out = write_two_digits(out, of_day / 3600);
     *out++ = ':';
-    out = write_digits(out, static_cast<std::uint64_t>(second_of_day / 60 % 60), 2);
+    out = write_two_digits(out, of_day / 60 % 60);
     *out++ = ':';
-    out = write_digits(out, static_cast<std::uint64_t>(second_of_day % 60), 2);
+    out = write_two_digits(out, of_day % 60);
+    return true;
+}
+
+constexpr std::string_view epoch_text = "1970-01-01T00:00:00";
+
+char* write_zone(char* out, unsigned millis)
+{
     if (millis != 0) {
         *out++ = '.';
-        out = write_digits(out, static_cast<std::uint64_t>(millis), 3);
+        *out++ = static_cast<char>('0' + millis / 100);
+        out = write_two_digits(out, millis % 100);
     }
     std::memcpy(out, "+00:00", 6);
     return out + 6;
+}
+
+// Writes the RFC 3339 text into out and returns its end.
+char* write_timestamp(char* out, std::int64_t milliseconds)
+{
+    auto [seconds, millis] = split_milliseconds(milliseconds);
+    if (!write_date_time(out, seconds)) {
+        std::memcpy(out, epoch_text.data(), epoch_text.size());
+        out += epoch_text.size();
+        millis = 0;
+    }
+    return write_zone(out, millis);
 }
 
 std::int64_t now_milliseconds()
@@ -423,28 +533,10 @@ std::string format_timestamp(std::int64_t milliseconds_since_epoch)
 
 void append_json_string(std::string& out, std::string_view s)
 {
-    out.push_back('"');
-    char const* data = s.data();
-    std::size_t n = s.size();
-    std::size_t run_start = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n && !word_needs_escape(load_word(data + i))) {
-            i += 8;
-            continue;
-        }
-        std::size_t end = std::min(n, i + 8);
-        for (; i < end; ++i) {
-            auto c = static_cast<unsigned char>(data[i]);
-            if (short_escapes[c] == 0)
-                continue;
-            out.append(data + run_start, i - run_start);
-            append_escaped_byte(out, c);
-            run_start = i + 1;
-        }
-    }
-    out.append(data + run_start, n - run_start);
-    out.push_back('"');
+    std::size_t start = out.size();
+    out.resize(start + json_string_room(s.size()));
+    char* end = write_json_string(out.data() + start, s);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 // ---- The record --------------------------------------------------------------------------
@@ -534,12 +626,26 @@ KafkaMessage convert_message(rd_kafka_message_t const& message, std::string_view
 
 // ---- The direct writer ------------------------------------------------------------------
 
-struct MessageJsonWriter::Parser {
-    simdjson::dom::parser json;
+void JsonText::grow(std::size_t count)
+{
+    std::size_t capacity = std::max({ 2 * m_capacity, m_size + count, std::size_t { 4096 } });
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+struct MessageJsonWriter::State {
+    simdjson::dom::parser parser;
+    // Messages of one second share their date and time text.
+    std::int64_t cached_second { std::numeric_limits<std::int64_t>::min() };
+    char cached_text[timestamp_capacity] {};
+    std::size_t cached_length { 0 };
 };
 
 MessageJsonWriter::MessageJsonWriter(std::string_view topic)
-    : m_parser(std::make_unique<Parser>())
+    : m_state(std::make_unique<State>())
 {
     m_prefix = "{\"topic\":";
     append_json_string(m_prefix, topic);
@@ -550,90 +656,135 @@ MessageJsonWriter::~MessageJsonWriter() = default;
 
 namespace {
 
-void append_integer(std::string& out, std::int64_t value)
+template<std::size_t N>
+char* write_literal(char* out, char const (&literal)[N])
 {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
 }
 
-void append_base64(std::string& out, std::string_view bytes)
+char* write_text(char* out, std::string_view text)
 {
-    out.push_back('"');
-    std::size_t start = out.size();
-    out.resize(start + base64_length(bytes.size()));
-    base64_encode_into(out.data() + start, bytes);
-    out.push_back('"');
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// Text or Base64, as convert_header decides, without a temporary string
-// in the common case.
-void append_text_or_base64(std::string& out, std::string_view bytes, bool valid_utf8)
+template<typename Integer>
+char* write_integer(char* out, Integer value)
 {
-    if (valid_utf8)
-        append_json_string(out, bytes);
-    else
-        append_base64(out, bytes);
+    return std::to_chars(out, out + 24, value).ptr;
 }
 
+char* write_base64_string(char* out, std::string_view bytes)
+{
+    *out++ = '"';
+    base64_encode_into(out, bytes);
+    out += base64_length(bytes.size());
+    *out++ = '"';
+    return out;
 }
 
-void MessageJsonWriter::append(std::string& out, ReceivedMessage const& message)
+std::size_t shown_room(std::size_t bytes, bool valid_utf8)
 {
-    out += m_prefix;
-    append_integer(out, message.partition);
-    out += ",\"offset\":";
-    append_integer(out, message.offset);
-    out += ",\"timestamp\":\"";
-    char timestamp[timestamp_capacity];
-    char* timestamp_end = write_timestamp(timestamp, message_milliseconds(message));
-    out.append(timestamp, timestamp_end);
-    out += timestamp_type_of(message) == TimestampType::LogAppendTime ? "\",\"timestampType\":\"LOG_APPEND_TIME\""
-                                                                     : "\",\"timestampType\":\"CREATE_TIME\"";
+    return valid_utf8 ? json_string_room(bytes) : base64_length(bytes) + 2;
+}
 
-    MessageFormat key_format = MessageFormat::Text;
-    if (message.key) {
-        bool valid_utf8 = is_valid_utf8(*message.key);
-        out += ",\"key\":";
-        append_text_or_base64(out, *message.key, valid_utf8);
-        if (!valid_utf8)
-            key_format = MessageFormat::Binary;
+char* write_shown(char* out, std::string_view bytes, bool valid_utf8)
+{
+    return valid_utf8 ? write_json_string(out, bytes) : write_base64_string(out, bytes);
+}
+
+// Every fixed part of a message's text together, with room to spare.
+constexpr std::size_t fixed_room = 512;
+constexpr std::size_t header_fixed_room = 32;
+
+}
+
+char* MessageJsonWriter::write_timestamp_of(char* out, ReceivedMessage const& message)
+{
+    auto [seconds, millis] = split_milliseconds(message_milliseconds(message));
+    State& state = *m_state;
+    if (seconds != state.cached_second) {
+        char* end = state.cached_text;
+        if (write_date_time(end, seconds)) {
+            state.cached_second = seconds;
+            state.cached_length = static_cast<std::size_t>(end - state.cached_text);
+        } else {
+            // Out of range: the epoch, without milliseconds, and nothing cached.
+            out = write_text(out, epoch_text);
+            return write_zone(out, 0);
+        }
     }
-    out += key_format == MessageFormat::Binary ? ",\"keyFormat\":\"binary\"" : ",\"keyFormat\":\"text\"";
+    out = write_text(out, { state.cached_text, state.cached_length });
+    return write_zone(out, millis);
+}
 
+void MessageJsonWriter::append(JsonText& out, ReceivedMessage const& message)
+{
+    std::optional<bool> key_is_text;
+    if (message.key)
+        key_is_text = is_valid_utf8(*message.key);
     std::string_view value = value_bytes(message);
-    bool valid_utf8 = is_valid_utf8(value);
-    ValueShape shape = shape_value(value, valid_utf8, m_parser->json);
-    out += ",\"value\":";
-    append_text_or_base64(out, value.substr(0, shape.kept_bytes), valid_utf8);
-    out += ",\"valueFormat\":\"";
-    out += message_format_text(shape.format);
-    out += "\",\"headers\":[";
+    bool value_is_text = is_valid_utf8(value);
+    ValueShape shape = shape_value(value, value_is_text, m_state->parser);
+    std::string_view shown_value = value.substr(0, shape.kept_bytes);
+
+    // A header name that is not UTF-8 grows by its replacement marks, three
+    // bytes for each byte at most, hence the room for three times its size.
+    std::size_t room = fixed_room + m_prefix.size() + shown_room(shown_value.size(), value_is_text);
+    if (message.key)
+        room += shown_room(message.key->size(), *key_is_text);
+    for (auto const& header : message.headers) {
+        room += header_fixed_room + json_string_room(header.name.size() * 3);
+        if (header.value)
+            room += shown_room(header.value->size(), true);
+    }
+
+    char* cursor = out.room(room);
+    cursor = write_text(cursor, m_prefix);
+    cursor = write_integer(cursor, message.partition);
+    cursor = write_literal(cursor, ",\"offset\":");
+    cursor = write_integer(cursor, message.offset);
+    cursor = write_literal(cursor, ",\"timestamp\":\"");
+    cursor = write_timestamp_of(cursor, message);
+    cursor = timestamp_type_of(message) == TimestampType::LogAppendTime
+        ? write_literal(cursor, "\",\"timestampType\":\"LOG_APPEND_TIME\"")
+        : write_literal(cursor, "\",\"timestampType\":\"CREATE_TIME\"");
+    if (message.key) {
+        cursor = write_literal(cursor, ",\"key\":");
+        cursor = write_shown(cursor, *message.key, *key_is_text);
+    }
+    cursor = key_is_text.value_or(true) ? write_literal(cursor, ",\"keyFormat\":\"text\"")
+                                        : write_literal(cursor, ",\"keyFormat\":\"binary\"");
+    cursor = write_literal(cursor, ",\"value\":");
+    cursor = write_shown(cursor, shown_value, value_is_text);
+    cursor = write_literal(cursor, ",\"valueFormat\":\"");
+    cursor = write_text(cursor, message_format_text(shape.format));
+    cursor = write_literal(cursor, "\",\"headers\":[");
     bool first = true;
     for (auto const& header : message.headers) {
-        out += first ? "{\"key\":" : ",{\"key\":";
+        cursor = first ? write_literal(cursor, "{\"key\":") : write_literal(cursor, ",{\"key\":");
         first = false;
         if (is_valid_utf8(header.name))
-            append_json_string(out, header.name);
+            cursor = write_json_string(cursor, header.name);
         else
-            append_json_string(out, replace_invalid_utf8(header.name));
-        out += ",\"value\":";
+            cursor = write_json_string(cursor, replace_invalid_utf8(header.name));
+        cursor = write_literal(cursor, ",\"value\":");
         if (header.value)
-            append_text_or_base64(out, *header.value, is_valid_utf8(*header.value));
+            cursor = write_shown(cursor, *header.value, is_valid_utf8(*header.value));
         else
-            out += "\"\"";
-        out.push_back('}');
+            cursor = write_literal(cursor, "\"\"");
+        *cursor++ = '}';
     }
-    out.push_back(']');
+    *cursor++ = ']';
     if (shape.original_size) {
-        out += ",\"valueTruncated\":true,\"valueOriginalSize\":";
-        char digits[24];
-        auto result = std::to_chars(digits, digits + sizeof digits, *shape.original_size);
-        out.append(digits, result.ptr);
+        cursor = write_literal(cursor, ",\"valueTruncated\":true,\"valueOriginalSize\":");
+        cursor = write_integer(cursor, *shape.original_size);
     }
     if (is_tombstone(message))
-        out += ",\"isTombstone\":true";
-    out.push_back('}');
+        cursor = write_literal(cursor, ",\"isTombstone\":true");
+    *cursor++ = '}';
+    out.commit(cursor);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,6 +48,37 @@ KafkaMessage convert_message(ReceivedMessage const&, std::string_view topic);
 KafkaMessage convert_message(rd_kafka_message_t const&, std::string_view topic);
 MessageHeader convert_header(std::string_view name, std::optional<std::string_view> value);
 
+// A text that grows without zero-filling, written through raw pointers:
+// a writer makes room for an upper bound, writes, and commits where it ended.
+class JsonText {
+public:
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return { m_data.get(), m_size }; }
+    void clear() { m_size = 0; }
+
+    char* room(std::size_t count)
+    {
+        if (m_capacity - m_size < count)
+            grow(count);
+        return m_data.get() + m_size;
+    }
+    void commit(char const* end) { m_size = static_cast<std::size_t>(end - m_data.get()); }
+    void append(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
+
+private:
+    void grow(std::size_t count);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size { 0 };
+    std::size_t m_capacity { 0 };
+};
+
 // Writes each message's JSON straight into a text, byte for byte what the
 // KafkaMessage writer gives for convert_message's record, without building
 // the record. One writer serves one thread: it keeps a JSON parser.
@@ -57,12 +89,14 @@ public:
     MessageJsonWriter(MessageJsonWriter const&) = delete;
     MessageJsonWriter& operator=(MessageJsonWriter const&) = delete;
 
-    void append(std::string& out, ReceivedMessage const&);
+    void append(JsonText& out, ReceivedMessage const&);
 
 private:
-    struct Parser;
+    struct State;
+    char* write_timestamp_of(char* out, ReceivedMessage const&);
+
     std::string m_prefix;
-    std::unique_ptr<Parser> m_parser;
+    std::unique_ptr<State> m_state;
 };
 
 // ---- The rules behind the conversion, exposed for tests -----------------------

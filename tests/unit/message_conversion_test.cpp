@@ -337,9 +337,9 @@ TEST(message_conversion, the_direct_writer_gives_the_record_writers_bytes)
     ovrel::consumer::MessageJsonWriter writer("orders");
     for (auto const& c : cases) {
         auto built = build(c, 5, 9'007'199'254'740'993);
-        std::string direct;
+        ovrel::consumer::JsonText direct;
         writer.append(direct, built.view);
-        EXPECT_EQ(direct, record_json(ovrel::consumer::convert_message(built.view, "orders"))) << c.name;
+        EXPECT_EQ(direct.view(), record_json(ovrel::consumer::convert_message(built.view, "orders"))) << c.name;
     }
 }
 
