@@ -4,6 +4,7 @@
 
 #include "streaming_support.h"
 
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -442,7 +443,7 @@ TEST_F(ConsumerTest, disconnecting_a_cluster_stops_only_its_consumers)
     other_args["clusterId"] = "other-cluster";
     auto other = backend.start(other_args);
 
-    ovrel::consumer::stop_all_for_cluster(*backend.context.consumers.registry, cluster);
+    backend.run_ok("kafka_disconnect", { { "clusterId", cluster } });
     EXPECT_FALSE(backend.is_registered(first));
     EXPECT_FALSE(backend.is_registered(second));
     EXPECT_TRUE(backend.is_registered(other));
@@ -451,6 +452,10 @@ TEST_F(ConsumerTest, disconnecting_a_cluster_stops_only_its_consumers)
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(backend.events->messages(first).empty());
     EXPECT_TRUE(backend.events->messages(second).empty());
+
+    backend.run_ok("kafka_disconnect", { { "clusterId", "other-cluster" } });
+    EXPECT_FALSE(backend.is_registered(other));
+    EXPECT_TRUE(backend.wait_until_tasks_end());
 }
 
 TEST_F(ConsumerTest, a_consumer_whose_entry_is_removed_without_a_stop_request_ends)
@@ -525,4 +530,30 @@ TEST(consumer_errors, a_failed_fetch_is_information_and_the_consumer_goes_on)
             EXPECT_NE(event.payload["message"], "consume failed") << event.payload;
     }
     rd_kafka_mock_cluster_destroy(mock);
+}
+
+TEST_F(ConsumerTest, the_headless_driver_streams_batches_and_ends_cleanly_while_a_consumer_runs)
+{
+    auto topic = new_topic();
+    producer.produce_many(topic, 150);
+    ovrel::test::TemporaryDirectory home;
+    auto line = [](json const& request) { return "echo '" + request.dump() + "'"; };
+    std::string servers = ovrel::test::broker_env().plaintext;
+    std::string script = "(" + line({ { "id", 1 }, { "cmd", "kafka_save_cluster" }, { "args", { { "id", "h" }, { "name", "h" }, { "bootstrapServers", { servers } }, { "authMethod", "NONE" }, { "authConfig", { { "type", "None" } } } } } })
+        + "; sleep 0.5; " + line({ { "id", 2 }, { "cmd", "kafka_connect" }, { "args", { { "clusterId", "h" } } } })
+        + "; sleep 1; " + line({ { "id", 3 }, { "cmd", "kafka_start_consuming" }, { "args", { { "clusterId", "h" }, { "topicName", topic }, { "startFrom", from_beginning() } } } })
+        + "; sleep 1.5) | XDG_CONFIG_HOME='" + home.path().string() + "' '" OVREL_HEADLESS_PATH "' > '" + (home.path() / "out.jsonl").string() + "'";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    std::ifstream output(home.path() / "out.jsonl");
+    std::size_t delivered = 0;
+    bool started = false;
+    for (std::string text; std::getline(output, text);) {
+        auto parsed = json::parse(text);
+        if (parsed.value("event", "") == "kafka-messages-batch")
+            delivered += parsed["payload"]["batchSize"].get<std::size_t>();
+        if (parsed.value("id", 0) == 3)
+            started = parsed.contains("ok");
+    }
+    EXPECT_TRUE(started);
+    EXPECT_EQ(delivered, 150u);
 }
