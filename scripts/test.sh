@@ -53,7 +53,8 @@ for pid in "${fetch_pids[@]}"; do wait "$pid" || true; done
 broker_dirs=()
 stop_brokers() { for dir in "${broker_dirs[@]}"; do scripts/kafka-broker.sh stop "$dir" >/dev/null 2>&1 || true; done; }
 trap stop_brokers EXIT
-port_base=19092
+# OVREL_PORT_BASE moves every listener, so two test runs on one machine can coexist.
+port_base=${OVREL_PORT_BASE:-19092}
 start_pids=()
 for version in "${kafka_versions[@]}"; do
   dir="$root/$build_dir/kafka/broker-$version"
@@ -90,14 +91,18 @@ if [ $brokers_ok -eq 0 ]; then
     record "integration tests against Kafka $version" $status
   done
 fi
-stop_brokers
-trap - EXIT
-
 if [ -x scripts/e2e.sh ]; then
   step "End-to-end tests of the application"
-  scripts/e2e.sh "$build_dir"
+  # The first version's broker stays up for the tests that need one.
+  if [ $brokers_ok -eq 0 ]; then
+    (set -a; . "${broker_dirs[0]}/env.sh"; set +a; scripts/e2e.sh "$build_dir")
+  else
+    scripts/e2e.sh "$build_dir"
+  fi
   record "end-to-end tests" $?
 fi
+stop_brokers
+trap - EXIT
 
 step "Summary"
 if [ ${#failures[@]} -ne 0 ]; then
