@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 KAFKA_VERSIONS ?= 3.9.1 4.4.0
 
-.PHONY: all deps ui build run test bench clean
+.PHONY: all deps ui build run test bench package clean
 
 all: build
 
@@ -27,6 +27,10 @@ test:
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+
+# The Debian package of the release build, in build/package/.
+package: deps ui
+	scripts/package.sh $(BUILD_DIR)/release
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,7 +7,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build}
 case "$build_dir" in /*) ;; *) build_dir="$root/$build_dir" ;; esac
-app="$build_dir/src/shell/ovrel"
+# OVREL_E2E_APP runs another binary of the application, such as an installed one.
+app="${OVREL_E2E_APP:-$build_dir/src/shell/ovrel}"
 if [ ! -x "$app" ]; then
   echo "e2e: $app is not built" >&2
   exit 1

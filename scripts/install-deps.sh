@@ -9,6 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libbrotli-dev libsoup-3.0-dev
   xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver xdotool
   kcat openssl maven default-jre-headless curl ca-certificates brotli
+  lintian desktop-file-utils x11-utils
 )
 
 missing=()

@@ -104,6 +104,10 @@ fi
 stop_brokers
 trap - EXIT
 
+step "Debian package"
+scripts/package-test.sh "$build_dir/release" "$build_dir"
+record "Debian package" $?
+
 step "Summary"
 if [ ${#failures[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"

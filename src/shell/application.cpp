@@ -255,6 +255,9 @@ ShellResult<std::unique_ptr<Application>> ApplicationBuilder::build(ApplicationC
 {
     if (!m_backend)
         return Failure(std::string("no command dispatcher was installed"));
+    // The program name gives the X11 window class ("Ovrel") that the desktop entry's
+    // StartupWMClass names, so launchers and window lists show the entry's icon.
+    g_set_prgname(context.identity.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return Failure(std::string("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)"));
 

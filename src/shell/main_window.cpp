@@ -102,6 +102,9 @@ void MainWindow::build(GtkApplication* application, WebKitWebContext* web_contex
     auto const& settings = m_context.window;
     m_window = GTK_WINDOW(gtk_application_window_new(application));
     gtk_window_set_title(m_window, settings.title.c_str());
+    // The installed icon theme entry carries the application id as its name;
+    // without it installed GTK keeps its stock icon.
+    gtk_window_set_icon_name(m_window, m_context.identity.identifier.c_str());
     gtk_window_set_default_size(m_window, settings.width, settings.height);
     GdkGeometry hints {};
     hints.min_width = settings.min_width;
