@@ -7,6 +7,10 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include <glib.h>
 
@@ -158,116 +162,439 @@ ReadResult<AuthMethod> JsonRead<AuthMethod>::read(Json const& value)
     return read_enum<AuthMethod>(value, auth_method_texts, "an authentication method");
 }
 
-ReadResult<AuthConfig> JsonRead<AuthConfig>::read(Json const& value)
+// ---- Record field lists --------------------------------------------------------
+//
+// Each record names its fields once, in the order they are written; the
+// reader and the writer both walk that list.
+
+namespace {
+
+// What a field does when its value may be absent.
+enum class Presence {
+    // Read: must be there. Written always.
+    Required,
+    // An optional member. Read: missing or null is absent. Written only when present.
+    OmittedWhenAbsent,
+    // An optional member. Read: missing or null is absent. Written as null when absent.
+    NullWhenAbsent,
+    // A flag. Read: missing keeps the record's default, null is an error. Written always.
+    Defaulted,
+    // A flag. Read as Defaulted. Written only when true.
+    OmittedWhenFalse,
+};
+
+template<typename Record, typename Member>
+struct Field {
+    char const* name;
+    Member Record::* member;
+    Presence presence;
+};
+
+template<typename T>
+struct OptionalValue : std::false_type { };
+template<typename T>
+struct OptionalValue<std::optional<T>> : std::true_type {
+    using type = T;
+};
+
+// Only an optional member can be absent and only a flag can default, which
+// the lists, being constants, check as they compile.
+template<typename Record, typename Member>
+consteval Field<Record, Member> field(char const* name, Member Record::* member, Presence presence = Presence::Required)
 {
-    auto tag = read_tag(value, auth_config_tags);
+    bool absent_rule = presence == Presence::OmittedWhenAbsent || presence == Presence::NullWhenAbsent;
+    bool flag_rule = presence == Presence::Defaulted || presence == Presence::OmittedWhenFalse;
+    if (absent_rule != OptionalValue<Member>::value || (flag_rule && !std::is_same_v<Member, bool>))
+        throw "the presence rule does not fit the member";
+    return { name, member, presence };
+}
+
+template<typename Record>
+constexpr bool always_false = false;
+
+// The field list of a record; every record that is read or written specialises it.
+template<typename Record>
+constexpr auto record_fields = [] {
+    static_assert(always_false<Record>, "a record needs its field list");
+    return std::tuple {};
+}();
+
+template<typename Record, typename Member>
+void read_field(ObjectFields& fields, Record& record, Field<Record, Member> const& field)
+{
+    auto& member = record.*field.member;
+    if constexpr (OptionalValue<Member>::value) {
+        member = fields.optional<typename OptionalValue<Member>::type>(field.name);
+    } else if constexpr (std::is_same_v<Member, bool>) {
+        if (field.presence == Presence::Required)
+            member = fields.required<bool>(field.name);
+        else
+            member = fields.flag(field.name, member);
+    } else {
+        member = fields.required<Member>(field.name);
+    }
+}
+
+template<typename Record, typename Member>
+void write_field(OrderedJson& json, Record const& record, Field<Record, Member> const& field)
+{
+    auto const& member = record.*field.member;
+    if constexpr (OptionalValue<Member>::value) {
+        if (member)
+            json[field.name] = *member;
+        else if (field.presence == Presence::NullWhenAbsent)
+            json[field.name] = nullptr;
+    } else if constexpr (std::is_same_v<Member, bool>) {
+        if (member || field.presence != Presence::OmittedWhenFalse)
+            json[field.name] = member;
+    } else {
+        json[field.name] = member;
+    }
+}
+
+// The fields in list order; the first that fails decides the error.
+template<typename Record>
+ReadResult<Record> read_fields(Json const& value)
+{
+    Record record {};
+    ObjectFields fields(value);
+    std::apply([&](auto const&... field) { (read_field(fields, record, field), ...); }, record_fields<Record>);
+    if (fields.error())
+        return read_error(*fields.error());
+    return record;
+}
+
+template<typename Record>
+ReadResult<Record> read_record(Json const& value, char const* record_name)
+{
+    if (!value.is_object())
+        return read_error("invalid type: " + json_type_text(value) + ", expected struct " + record_name);
+    return read_fields<Record>(value);
+}
+
+template<typename Record>
+void write_fields(OrderedJson& json, Record const& record)
+{
+    std::apply([&](auto const&... field) { (write_field(json, record, field), ...); }, record_fields<Record>);
+}
+
+template<typename Record>
+void write_record(OrderedJson& json, Record const& record)
+{
+    json = OrderedJson::object();
+    write_fields(json, record);
+}
+
+// A tagged record: its `type` picks the alternative, whose fields follow.
+template<typename Variant, std::size_t Index = 0>
+ReadResult<Variant> read_alternative(Json const& value, std::size_t tag)
+{
+    if constexpr (Index + 1 < std::variant_size_v<Variant>) {
+        if (tag != Index)
+            return read_alternative<Variant, Index + 1>(value, tag);
+    }
+    auto alternative = read_fields<std::variant_alternative_t<Index, Variant>>(value);
+    if (!alternative)
+        return std::move(alternative).error();
+    return Variant { std::in_place_index<Index>, std::move(alternative).value() };
+}
+
+template<typename Variant>
+ReadResult<Variant> read_tagged(Json const& value, std::span<std::string_view const> tags)
+{
+    auto tag = read_tag(value, tags);
     if (!tag)
         return std::move(tag).error();
-    ObjectFields fields(value);
-    switch (tag.value()) {
-    case 0:
-        return AuthConfig { AuthConfigNone {} };
-    case 1: {
-        AuthConfigSasl sasl { .username = fields.required<std::string>("username") };
-        if (fields.error())
-            return read_error(*fields.error());
-        return AuthConfig { std::move(sasl) };
-    }
-    default: {
-        AuthConfigSsl ssl {
-            .ca_path = fields.optional<std::string>("caPath"),
-            .cert_path = fields.optional<std::string>("certPath"),
-            .key_path = fields.optional<std::string>("keyPath"),
-        };
-        if (fields.error())
-            return read_error(*fields.error());
-        return AuthConfig { std::move(ssl) };
-    }
-    }
+    return read_alternative<Variant>(value, tag.value());
 }
 
-ReadResult<KafkaCluster> JsonRead<KafkaCluster>::read(Json const& value)
+template<typename Variant>
+void write_tagged(OrderedJson& json, Variant const& variant, std::span<std::string_view const> tags)
 {
-    if (!value.is_object())
-        return read_error("invalid type: " + json_type_text(value) + ", expected struct KafkaCluster");
-    ObjectFields fields(value);
-    KafkaCluster cluster {
-        .id = fields.required<std::string>("id"),
-        .name = fields.required<std::string>("name"),
-        .bootstrap_servers = fields.required<std::vector<std::string>>("bootstrapServers"),
-        .auth_method = fields.required<AuthMethod>("authMethod"),
-        .auth_config = fields.required<AuthConfig>("authConfig"),
-        .use_tls = fields.flag("useTls", false),
-        .color = fields.optional<std::string>("color"),
-        .group = fields.optional<std::string>("group"),
-        .read_only = fields.flag("readOnly", false),
-        .created_at = fields.required<std::string>("createdAt"),
-        .updated_at = fields.required<std::string>("updatedAt"),
-    };
-    if (fields.error())
-        return read_error(*fields.error());
-    return cluster;
+    json = OrderedJson::object();
+    json["type"] = tags[variant.index()];
+    std::visit([&](auto const& alternative) { write_fields(json, alternative); }, variant);
 }
 
-ReadResult<MessageHeader> JsonRead<MessageHeader>::read(Json const& value)
-{
-    if (!value.is_object())
-        return read_error("invalid type: " + json_type_text(value) + ", expected struct MessageHeader");
-    ObjectFields fields(value);
-    MessageHeader header {
-        .key = fields.required<std::string>("key"),
-        .value = fields.required<std::string>("value"),
-    };
-    if (fields.error())
-        return read_error(*fields.error());
-    return header;
+using enum Presence;
+
+// A tag alone has no fields.
+template<>
+constexpr auto record_fields<AuthConfigNone> = std::tuple {};
+template<>
+constexpr auto record_fields<StartBeginning> = std::tuple {};
+template<>
+constexpr auto record_fields<StartEnd> = std::tuple {};
+template<>
+constexpr auto record_fields<AuthConfigSasl> = std::tuple {
+    field("username", &AuthConfigSasl::username),
+};
+template<>
+constexpr auto record_fields<AuthConfigSsl> = std::tuple {
+    field("caPath", &AuthConfigSsl::ca_path, OmittedWhenAbsent),
+    field("certPath", &AuthConfigSsl::cert_path, OmittedWhenAbsent),
+    field("keyPath", &AuthConfigSsl::key_path, OmittedWhenAbsent),
+};
+template<>
+constexpr auto record_fields<KafkaCluster> = std::tuple {
+    field("id", &KafkaCluster::id),
+    field("name", &KafkaCluster::name),
+    field("bootstrapServers", &KafkaCluster::bootstrap_servers),
+    field("authMethod", &KafkaCluster::auth_method),
+    field("authConfig", &KafkaCluster::auth_config),
+    field("useTls", &KafkaCluster::use_tls, Defaulted),
+    field("color", &KafkaCluster::color, OmittedWhenAbsent),
+    field("group", &KafkaCluster::group, OmittedWhenAbsent),
+    field("readOnly", &KafkaCluster::read_only, Defaulted),
+    field("createdAt", &KafkaCluster::created_at),
+    field("updatedAt", &KafkaCluster::updated_at),
+};
+template<>
+constexpr auto record_fields<MessageHeader> = std::tuple {
+    field("key", &MessageHeader::key),
+    field("value", &MessageHeader::value),
+};
+template<>
+constexpr auto record_fields<KafkaMessage> = std::tuple {
+    field("topic", &KafkaMessage::topic),
+    field("partition", &KafkaMessage::partition),
+    field("offset", &KafkaMessage::offset),
+    field("timestamp", &KafkaMessage::timestamp),
+    field("timestampType", &KafkaMessage::timestamp_type),
+    field("key", &KafkaMessage::key, OmittedWhenAbsent),
+    field("keyFormat", &KafkaMessage::key_format),
+    field("value", &KafkaMessage::value),
+    field("valueFormat", &KafkaMessage::value_format),
+    field("headers", &KafkaMessage::headers),
+    field("valueTruncated", &KafkaMessage::value_truncated, OmittedWhenFalse),
+    field("valueOriginalSize", &KafkaMessage::value_original_size, OmittedWhenAbsent),
+    field("isTombstone", &KafkaMessage::is_tombstone, OmittedWhenFalse),
+};
+template<>
+constexpr auto record_fields<StartOffset> = std::tuple {
+    field("partition", &StartOffset::partition),
+    field("offset", &StartOffset::offset),
+};
+template<>
+constexpr auto record_fields<StartTimestamp> = std::tuple {
+    field("timestamp", &StartTimestamp::timestamp),
+};
+template<>
+constexpr auto record_fields<PublishMessageRequest> = std::tuple {
+    field("topicName", &PublishMessageRequest::topic_name),
+    field("partition", &PublishMessageRequest::partition, OmittedWhenAbsent),
+    field("key", &PublishMessageRequest::key, OmittedWhenAbsent),
+    field("value", &PublishMessageRequest::value),
+    field("headers", &PublishMessageRequest::headers),
+};
+template<>
+constexpr auto record_fields<Topic> = std::tuple {
+    field("name", &Topic::name),
+    field("partitionCount", &Topic::partition_count),
+    field("replicationFactor", &Topic::replication_factor),
+    field("isInternal", &Topic::is_internal),
+};
+template<>
+constexpr auto record_fields<Partition> = std::tuple {
+    field("partitionId", &Partition::partition_id),
+    field("leader", &Partition::leader),
+    field("replicas", &Partition::replicas),
+    field("isr", &Partition::isr),
+    field("earliestOffset", &Partition::earliest_offset),
+    field("latestOffset", &Partition::latest_offset),
+};
+template<>
+constexpr auto record_fields<TopicDetails> = std::tuple {
+    field("name", &TopicDetails::name),
+    field("partitionCount", &TopicDetails::partition_count),
+    field("replicationFactor", &TopicDetails::replication_factor),
+    field("isInternal", &TopicDetails::is_internal),
+    field("config", &TopicDetails::config),
+    field("partitions", &TopicDetails::partitions),
+};
+template<>
+constexpr auto record_fields<ConfigEntry> = std::tuple {
+    field("name", &ConfigEntry::name),
+    field("value", &ConfigEntry::value),
+    field("isDefault", &ConfigEntry::is_default),
+};
+template<>
+constexpr auto record_fields<ClusterInfoBroker> = std::tuple {
+    field("id", &ClusterInfoBroker::id),
+    field("host", &ClusterInfoBroker::host),
+    field("port", &ClusterInfoBroker::port),
+    field("rack", &ClusterInfoBroker::rack, NullWhenAbsent),
+    field("isController", &ClusterInfoBroker::is_controller),
+};
+template<>
+constexpr auto record_fields<ListClustersResponse> = std::tuple {
+    field("clusters", &ListClustersResponse::clusters),
+};
+template<>
+constexpr auto record_fields<SaveClusterResponse> = std::tuple {
+    field("success", &SaveClusterResponse::success),
+    field("clusterId", &SaveClusterResponse::cluster_id),
+};
+template<>
+constexpr auto record_fields<SuccessResponse> = std::tuple {
+    field("success", &SuccessResponse::success),
+};
+template<>
+constexpr auto record_fields<KafkaConnectResponse> = std::tuple {
+    field("success", &KafkaConnectResponse::success),
+    field("clusterId", &KafkaConnectResponse::cluster_id),
+    field("brokerCount", &KafkaConnectResponse::broker_count),
+    field("controllerId", &KafkaConnectResponse::controller_id),
+    field("clusterName", &KafkaConnectResponse::cluster_name, OmittedWhenAbsent),
+    field("error", &KafkaConnectResponse::error, OmittedWhenAbsent),
+};
+template<>
+constexpr auto record_fields<KafkaTestResponse> = std::tuple {
+    field("success", &KafkaTestResponse::success),
+    field("brokerCount", &KafkaTestResponse::broker_count, OmittedWhenAbsent),
+    field("latencyMs", &KafkaTestResponse::latency_ms, OmittedWhenAbsent),
+    field("error", &KafkaTestResponse::error, OmittedWhenAbsent),
+};
+template<>
+constexpr auto record_fields<HealthCheckResponse> = std::tuple {
+    field("healthy", &HealthCheckResponse::healthy),
+    field("clusterId", &HealthCheckResponse::cluster_id),
+    field("latencyMs", &HealthCheckResponse::latency_ms),
+};
+template<>
+constexpr auto record_fields<ListTopicsResponse> = std::tuple {
+    field("topics", &ListTopicsResponse::topics),
+};
+template<>
+constexpr auto record_fields<ConfigResponse> = std::tuple {
+    field("configs", &ConfigResponse::configs),
+};
+template<>
+constexpr auto record_fields<ClusterInfoResponse> = std::tuple {
+    field("clusterId", &ClusterInfoResponse::cluster_id),
+    field("controllerId", &ClusterInfoResponse::controller_id),
+    field("brokers", &ClusterInfoResponse::brokers),
+    field("topicCount", &ClusterInfoResponse::topic_count),
+    field("totalPartitions", &ClusterInfoResponse::total_partitions),
+    field("underReplicatedPartitions", &ClusterInfoResponse::under_replicated_partitions),
+};
+template<>
+constexpr auto record_fields<BrokerVersionResponse> = std::tuple {
+    field("brokerId", &BrokerVersionResponse::broker_id),
+    field("version", &BrokerVersionResponse::version, NullWhenAbsent),
+};
+template<>
+constexpr auto record_fields<StartConsumingResponse> = std::tuple {
+    field("success", &StartConsumingResponse::success),
+    field("consumerId", &StartConsumingResponse::consumer_id),
+    field("error", &StartConsumingResponse::error, OmittedWhenAbsent),
+};
+template<>
+constexpr auto record_fields<PublishMessageResponse> = std::tuple {
+    field("success", &PublishMessageResponse::success),
+    field("partition", &PublishMessageResponse::partition),
+    field("offset", &PublishMessageResponse::offset),
+    field("error", &PublishMessageResponse::error, OmittedWhenAbsent),
+};
+template<>
+constexpr auto record_fields<ListBrokersResponse> = std::tuple {
+    field("brokers", &ListBrokersResponse::brokers),
+    field("controllerId", &ListBrokersResponse::controller_id),
+};
+template<>
+constexpr auto record_fields<ConsumerGroup> = std::tuple {
+    field("groupId", &ConsumerGroup::group_id),
+    field("state", &ConsumerGroup::state),
+    field("memberCount", &ConsumerGroup::member_count),
+    field("totalLag", &ConsumerGroup::total_lag),
+};
+template<>
+constexpr auto record_fields<TopicPartitionAssignment> = std::tuple {
+    field("topic", &TopicPartitionAssignment::topic),
+    field("partitions", &TopicPartitionAssignment::partitions),
+};
+template<>
+constexpr auto record_fields<ConsumerGroupMember> = std::tuple {
+    field("memberId", &ConsumerGroupMember::member_id),
+    field("clientId", &ConsumerGroupMember::client_id),
+    field("clientHost", &ConsumerGroupMember::client_host),
+    field("assignments", &ConsumerGroupMember::assignments),
+};
+template<>
+constexpr auto record_fields<ConsumerGroupOffset> = std::tuple {
+    field("topic", &ConsumerGroupOffset::topic),
+    field("partition", &ConsumerGroupOffset::partition),
+    field("committedOffset", &ConsumerGroupOffset::committed_offset),
+    field("logEndOffset", &ConsumerGroupOffset::log_end_offset),
+    field("lag", &ConsumerGroupOffset::lag),
+};
+template<>
+constexpr auto record_fields<ConsumerGroupDetails> = std::tuple {
+    field("groupId", &ConsumerGroupDetails::group_id),
+    field("state", &ConsumerGroupDetails::state),
+    field("protocolType", &ConsumerGroupDetails::protocol_type),
+    field("protocol", &ConsumerGroupDetails::protocol),
+    field("coordinatorId", &ConsumerGroupDetails::coordinator_id),
+    field("members", &ConsumerGroupDetails::members),
+    field("offsets", &ConsumerGroupDetails::offsets),
+    field("subscribedTopics", &ConsumerGroupDetails::subscribed_topics),
+    field("totalLag", &ConsumerGroupDetails::total_lag),
+};
+template<>
+constexpr auto record_fields<ListConsumerGroupsResponse> = std::tuple {
+    field("groups", &ListConsumerGroupsResponse::groups),
+};
+
 }
 
+// ---- Record readers ------------------------------------------------------------
+
+ReadResult<AuthConfig> JsonRead<AuthConfig>::read(Json const& value) { return read_tagged<AuthConfig>(value, auth_config_tags); }
+ReadResult<KafkaCluster> JsonRead<KafkaCluster>::read(Json const& value) { return read_record<KafkaCluster>(value, "KafkaCluster"); }
+ReadResult<MessageHeader> JsonRead<MessageHeader>::read(Json const& value) { return read_record<MessageHeader>(value, "MessageHeader"); }
 ReadResult<ConsumeStartPosition> JsonRead<ConsumeStartPosition>::read(Json const& value)
 {
-    auto tag = read_tag(value, start_position_tags);
-    if (!tag)
-        return std::move(tag).error();
-    ObjectFields fields(value);
-    switch (tag.value()) {
-    case 0:
-        return ConsumeStartPosition { StartBeginning {} };
-    case 1:
-        return ConsumeStartPosition { StartEnd {} };
-    case 2: {
-        StartOffset offset {
-            .partition = fields.required<std::int32_t>("partition"),
-            .offset = fields.required<std::int64_t>("offset"),
-        };
-        if (fields.error())
-            return read_error(*fields.error());
-        return ConsumeStartPosition { offset };
-    }
-    default: {
-        StartTimestamp timestamp { .timestamp = fields.required<std::string>("timestamp") };
-        if (fields.error())
-            return read_error(*fields.error());
-        return ConsumeStartPosition { std::move(timestamp) };
-    }
-    }
+    return read_tagged<ConsumeStartPosition>(value, start_position_tags);
 }
-
 ReadResult<PublishMessageRequest> JsonRead<PublishMessageRequest>::read(Json const& value)
 {
-    if (!value.is_object())
-        return read_error("invalid type: " + json_type_text(value) + ", expected struct PublishMessageRequest");
-    ObjectFields fields(value);
-    PublishMessageRequest request {
-        .topic_name = fields.required<std::string>("topicName"),
-        .partition = fields.optional<std::int32_t>("partition"),
-        .key = fields.optional<std::string>("key"),
-        .value = fields.required<std::string>("value"),
-        .headers = fields.required<std::vector<MessageHeader>>("headers"),
-    };
-    if (fields.error())
-        return read_error(*fields.error());
-    return request;
+    return read_record<PublishMessageRequest>(value, "PublishMessageRequest");
 }
+
+// ---- Record writers ------------------------------------------------------------
+
+void to_json(OrderedJson& json, AuthMethod method) { json = auth_method_text(method); }
+void to_json(OrderedJson& json, TimestampType type) { json = timestamp_type_text(type); }
+void to_json(OrderedJson& json, MessageFormat format) { json = message_format_text(format); }
+void to_json(OrderedJson& json, AuthConfig const& config) { write_tagged(json, config, auth_config_tags); }
+
+void to_json(OrderedJson& json, KafkaCluster const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, MessageHeader const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, KafkaMessage const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, Topic const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, Partition const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, TopicDetails const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConfigEntry const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ClusterInfoBroker const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ListClustersResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, SaveClusterResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, SuccessResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, KafkaConnectResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, KafkaTestResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, HealthCheckResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ListTopicsResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConfigResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ClusterInfoResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, BrokerVersionResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, StartConsumingResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, PublishMessageResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ListBrokersResponse const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConsumerGroup const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, TopicPartitionAssignment const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConsumerGroupMember const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConsumerGroupOffset const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ConsumerGroupDetails const& record) { write_record(json, record); }
+void to_json(OrderedJson& json, ListConsumerGroupsResponse const& record) { write_record(json, record); }
 
 // ---- Store documents, identifiers and times -----------------------------------
 
@@ -534,310 +861,6 @@ std::string to_compact_json(OrderedJson const& value)
 std::string to_pretty_json(OrderedJson const& value)
 {
     return value.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
-}
-
-void to_json(OrderedJson& json, AuthMethod method) { json = auth_method_text(method); }
-void to_json(OrderedJson& json, TimestampType type) { json = timestamp_type_text(type); }
-void to_json(OrderedJson& json, MessageFormat format) { json = message_format_text(format); }
-
-void to_json(OrderedJson& json, AuthConfig const& config)
-{
-    json = OrderedJson::object();
-    json["type"] = auth_config_tags[config.index()];
-    if (auto const* sasl = std::get_if<AuthConfigSasl>(&config)) {
-        json["username"] = sasl->username;
-    } else if (auto const* ssl = std::get_if<AuthConfigSsl>(&config)) {
-        if (ssl->ca_path)
-            json["caPath"] = *ssl->ca_path;
-        if (ssl->cert_path)
-            json["certPath"] = *ssl->cert_path;
-        if (ssl->key_path)
-            json["keyPath"] = *ssl->key_path;
-    }
-}
-
-void to_json(OrderedJson& json, KafkaCluster const& cluster)
-{
-    json = OrderedJson::object();
-    json["id"] = cluster.id;
-    json["name"] = cluster.name;
-    json["bootstrapServers"] = cluster.bootstrap_servers;
-    json["authMethod"] = cluster.auth_method;
-    json["authConfig"] = cluster.auth_config;
-    json["useTls"] = cluster.use_tls;
-    if (cluster.color)
-        json["color"] = *cluster.color;
-    if (cluster.group)
-        json["group"] = *cluster.group;
-    json["readOnly"] = cluster.read_only;
-    json["createdAt"] = cluster.created_at;
-    json["updatedAt"] = cluster.updated_at;
-}
-
-void to_json(OrderedJson& json, MessageHeader const& header)
-{
-    json = OrderedJson::object();
-    json["key"] = header.key;
-    json["value"] = header.value;
-}
-
-void to_json(OrderedJson& json, KafkaMessage const& message)
-{
-    json = OrderedJson::object();
-    json["topic"] = message.topic;
-    json["partition"] = message.partition;
-    json["offset"] = message.offset;
-    json["timestamp"] = message.timestamp;
-    json["timestampType"] = message.timestamp_type;
-    if (message.key)
-        json["key"] = *message.key;
-    json["keyFormat"] = message.key_format;
-    json["value"] = message.value;
-    json["valueFormat"] = message.value_format;
-    json["headers"] = OrderedJson::array();
-    for (auto const& header : message.headers)
-        json["headers"].push_back(header);
-    if (message.value_truncated)
-        json["valueTruncated"] = true;
-    if (message.value_original_size)
-        json["valueOriginalSize"] = *message.value_original_size;
-    if (message.is_tombstone)
-        json["isTombstone"] = true;
-}
-
-void to_json(OrderedJson& json, Topic const& topic)
-{
-    json = OrderedJson::object();
-    json["name"] = topic.name;
-    json["partitionCount"] = topic.partition_count;
-    json["replicationFactor"] = topic.replication_factor;
-    json["isInternal"] = topic.is_internal;
-}
-
-void to_json(OrderedJson& json, Partition const& partition)
-{
-    json = OrderedJson::object();
-    json["partitionId"] = partition.partition_id;
-    json["leader"] = partition.leader;
-    json["replicas"] = partition.replicas;
-    json["isr"] = partition.isr;
-    json["earliestOffset"] = partition.earliest_offset;
-    json["latestOffset"] = partition.latest_offset;
-}
-
-void to_json(OrderedJson& json, TopicDetails const& details)
-{
-    json = OrderedJson::object();
-    json["name"] = details.name;
-    json["partitionCount"] = details.partition_count;
-    json["replicationFactor"] = details.replication_factor;
-    json["isInternal"] = details.is_internal;
-    json["config"] = OrderedJson::object();
-    for (auto const& [name, value] : details.config)
-        json["config"][name] = value;
-    json["partitions"] = OrderedJson::array();
-    for (auto const& partition : details.partitions)
-        json["partitions"].push_back(partition);
-}
-
-void to_json(OrderedJson& json, ConfigEntry const& entry)
-{
-    json = OrderedJson::object();
-    json["name"] = entry.name;
-    json["value"] = entry.value;
-    json["isDefault"] = entry.is_default;
-}
-
-void to_json(OrderedJson& json, ClusterInfoBroker const& broker)
-{
-    json = OrderedJson::object();
-    json["id"] = broker.id;
-    json["host"] = broker.host;
-    json["port"] = broker.port;
-    json["rack"] = broker.rack ? OrderedJson(*broker.rack) : OrderedJson(nullptr);
-    json["isController"] = broker.is_controller;
-}
-
-namespace {
-
-template<typename T>
-OrderedJson array_of(std::vector<T> const& items)
-{
-    OrderedJson array = OrderedJson::array();
-    for (auto const& item : items)
-        array.push_back(item);
-    return array;
-}
-
-}
-
-void to_json(OrderedJson& json, ListClustersResponse const& response)
-{
-    json = OrderedJson::object();
-    json["clusters"] = array_of(response.clusters);
-}
-
-void to_json(OrderedJson& json, SaveClusterResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-    json["clusterId"] = response.cluster_id;
-}
-
-void to_json(OrderedJson& json, SuccessResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-}
-
-void to_json(OrderedJson& json, KafkaConnectResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-    json["clusterId"] = response.cluster_id;
-    json["brokerCount"] = response.broker_count;
-    json["controllerId"] = response.controller_id;
-    if (response.cluster_name)
-        json["clusterName"] = *response.cluster_name;
-    if (response.error)
-        json["error"] = *response.error;
-}
-
-void to_json(OrderedJson& json, KafkaTestResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-    if (response.broker_count)
-        json["brokerCount"] = *response.broker_count;
-    if (response.latency_ms)
-        json["latencyMs"] = *response.latency_ms;
-    if (response.error)
-        json["error"] = *response.error;
-}
-
-void to_json(OrderedJson& json, HealthCheckResponse const& response)
-{
-    json = OrderedJson::object();
-    json["healthy"] = response.healthy;
-    json["clusterId"] = response.cluster_id;
-    json["latencyMs"] = response.latency_ms;
-}
-
-void to_json(OrderedJson& json, ListTopicsResponse const& response)
-{
-    json = OrderedJson::object();
-    json["topics"] = array_of(response.topics);
-}
-
-void to_json(OrderedJson& json, ConfigResponse const& response)
-{
-    json = OrderedJson::object();
-    json["configs"] = array_of(response.configs);
-}
-
-void to_json(OrderedJson& json, ClusterInfoResponse const& response)
-{
-    json = OrderedJson::object();
-    json["clusterId"] = response.cluster_id;
-    json["controllerId"] = response.controller_id;
-    json["brokers"] = array_of(response.brokers);
-    json["topicCount"] = response.topic_count;
-    json["totalPartitions"] = response.total_partitions;
-    json["underReplicatedPartitions"] = response.under_replicated_partitions;
-}
-
-void to_json(OrderedJson& json, BrokerVersionResponse const& response)
-{
-    json = OrderedJson::object();
-    json["brokerId"] = response.broker_id;
-    json["version"] = response.version ? OrderedJson(*response.version) : OrderedJson(nullptr);
-}
-
-void to_json(OrderedJson& json, StartConsumingResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-    json["consumerId"] = response.consumer_id;
-    if (response.error)
-        json["error"] = *response.error;
-}
-
-void to_json(OrderedJson& json, PublishMessageResponse const& response)
-{
-    json = OrderedJson::object();
-    json["success"] = response.success;
-    json["partition"] = response.partition;
-    json["offset"] = response.offset;
-    if (response.error)
-        json["error"] = *response.error;
-}
-
-}
-
-// ---- Broker list and consumer groups ----
-
-namespace ovrel {
-
-void to_json(OrderedJson& json, ListBrokersResponse const& response)
-{
-    json = OrderedJson::object();
-    json["brokers"] = array_of(response.brokers);
-    json["controllerId"] = response.controller_id;
-}
-
-void to_json(OrderedJson& json, ConsumerGroup const& group)
-{
-    json = OrderedJson::object();
-    json["groupId"] = group.group_id;
-    json["state"] = group.state;
-    json["memberCount"] = group.member_count;
-    json["totalLag"] = group.total_lag;
-}
-
-void to_json(OrderedJson& json, TopicPartitionAssignment const& assignment)
-{
-    json = OrderedJson::object();
-    json["topic"] = assignment.topic;
-    json["partitions"] = assignment.partitions;
-}
-
-void to_json(OrderedJson& json, ConsumerGroupMember const& member)
-{
-    json = OrderedJson::object();
-    json["memberId"] = member.member_id;
-    json["clientId"] = member.client_id;
-    json["clientHost"] = member.client_host;
-    json["assignments"] = array_of(member.assignments);
-}
-
-void to_json(OrderedJson& json, ConsumerGroupOffset const& offset)
-{
-    json = OrderedJson::object();
-    json["topic"] = offset.topic;
-    json["partition"] = offset.partition;
-    json["committedOffset"] = offset.committed_offset;
-    json["logEndOffset"] = offset.log_end_offset;
-    json["lag"] = offset.lag;
-}
-
-void to_json(OrderedJson& json, ConsumerGroupDetails const& details)
-{
-    json = OrderedJson::object();
-    json["groupId"] = details.group_id;
-    json["state"] = details.state;
-    json["protocolType"] = details.protocol_type;
-    json["protocol"] = details.protocol;
-    json["coordinatorId"] = details.coordinator_id;
-    json["members"] = array_of(details.members);
-    json["offsets"] = array_of(details.offsets);
-    json["subscribedTopics"] = details.subscribed_topics;
-    json["totalLag"] = details.total_lag;
-}
-
-void to_json(OrderedJson& json, ListConsumerGroupsResponse const& response)
-{
-    json = OrderedJson::object();
-    json["groups"] = array_of(response.groups);
 }
 
 }
