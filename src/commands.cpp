@@ -6,6 +6,7 @@
 #include "activity_log.h"
 #include "consumer_groups.h"
 #include "settings.h"
+#include "time_text.h"
 #include "topics.h"
 
 namespace ovrel::commands {

@@ -15,6 +15,7 @@
 #include "app_handle.h"
 #include "connection.h"
 #include "error.h"
+#include "time_text.h"
 #include "types.h"
 
 namespace ovrel {
@@ -110,9 +111,8 @@ Result<void, std::string> validate_topic_name(std::string_view name);
 // A random (version 4) UUID in lower-case hyphenated form.
 std::string new_consumer_id();
 
-// Milliseconds since the Unix epoch of an RFC 3339 date and time with its
-// offset; the error is the reason the text does not read.
-Result<std::int64_t, std::string> parse_rfc3339_milliseconds(std::string_view text);
+// A start time is read by the shared time-text reader.
+using ovrel::parse_rfc3339_milliseconds;
 
 struct StartRequest {
     std::string cluster_id;

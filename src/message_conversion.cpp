@@ -9,6 +9,8 @@
 
 #include <simdjson.h>
 
+#include "time_text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -268,123 +270,6 @@ std::size_t utf8_cut(std::string_view text, std::size_t limit)
 
 // ---- Timestamps ------------------------------------------------------------------
 
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-// Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
-CivilDate civil_from_days(std::int64_t days)
-{
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    auto day_of_era = static_cast<std::uint64_t>(days - era * 146097);
-    std::uint64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400;
-    std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    std::uint64_t mp = (5 * day_of_year + 2) / 153;
-    auto day = static_cast<unsigned>(day_of_year - (153 * mp + 2) / 5 + 1);
-    auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return { year + (month <= 2 ? 1 : 0), month, day };
-}
-
-constexpr std::int64_t earliest_year = -262144;
-constexpr std::int64_t latest_year = 262143;
-constexpr std::size_t timestamp_capacity = 48;
-
-char* write_digits(char* out, std::uint64_t value, int width)
-{
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int pad = count; pad < width; ++pad)
-        *out++ = '0';
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
-}
-
-char* write_two_digits(char* out, unsigned value)
-{
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-}
-
-// Whole seconds and the millisecond remainder, by floor division.
-std::pair<std::int64_t, unsigned> split_milliseconds(std::int64_t milliseconds)
-{
-    std::int64_t seconds = milliseconds / 1000;
-    std::int64_t millis = milliseconds % 1000;
-    if (millis < 0) {
-        millis += 1000;
-        seconds -= 1;
-    }
-    return { seconds, static_cast<unsigned>(millis) };
-}
-
-// Writes YYYY-MM-DDTHH:MM:SS for the second, or nothing and false when its
-// year lies outside the range the text form allows.
-bool write_date_time(char*& out, std::int64_t seconds)
-{
-    std::int64_t days = seconds / 86400;
-    std::int64_t second_of_day = seconds % 86400;
-    if (second_of_day < 0) {
-        second_of_day += 86400;
-        days -= 1;
-    }
-    CivilDate date = civil_from_days(days);
-    if (date.year < earliest_year || date.year > latest_year)
-        return false;
-    if (date.year >= 0 && date.year <= 9999) {
-        out = write_digits(out, static_cast<std::uint64_t>(date.year), 4);
-    } else {
-        *out++ = date.year < 0 ? '-' : '+';
-        out = write_digits(out, static_cast<std::uint64_t>(date.year < 0 ? -date.year : date.year), 4);
-    }
-    *out++ = '-';
-    out = write_two_digits(out, date.month);
-    *out++ = '-';
-    out = write_two_digits(out, date.day);
-    *out++ = 'T';
-    auto of_day = static_cast<unsigned>(second_of_day);
-    out = write_two_digits(out, of_day / 3600);
-    *out++ = ':';
-    out = write_two_digits(out, of_day / 60 % 60);
-    *out++ = ':';
-    out = write_two_digits(out, of_day % 60);
-    return true;
-}
-
-constexpr std::string_view epoch_text = "1970-01-01T00:00:00";
-
-char* write_zone(char* out, unsigned millis)
-{
-    if (millis != 0) {
-        *out++ = '.';
-        *out++ = static_cast<char>('0' + millis / 100);
-        out = write_two_digits(out, millis % 100);
-    }
-    std::memcpy(out, "+00:00", 6);
-    return out + 6;
-}
-
-// Writes the RFC 3339 text into out and returns its end.
-char* write_timestamp(char* out, std::int64_t milliseconds)
-{
-    auto [seconds, millis] = split_milliseconds(milliseconds);
-    if (!write_date_time(out, seconds)) {
-        std::memcpy(out, epoch_text.data(), epoch_text.size());
-        out += epoch_text.size();
-        millis = 0;
-    }
-    return write_zone(out, millis);
-}
-
 std::int64_t now_milliseconds()
 {
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -526,9 +411,7 @@ std::string replace_invalid_utf8(std::string_view s)
 
 std::string format_timestamp(std::int64_t milliseconds_since_epoch)
 {
-    char buffer[timestamp_capacity];
-    char* end = write_timestamp(buffer, milliseconds_since_epoch);
-    return std::string(buffer, end);
+    return format_rfc3339_milliseconds(milliseconds_since_epoch);
 }
 
 void append_json_string(std::string& out, std::string_view s)
@@ -640,7 +523,7 @@ struct MessageJsonWriter::State {
     simdjson::dom::parser parser;
     // Messages of one second share their date and time text.
     std::int64_t cached_second { std::numeric_limits<std::int64_t>::min() };
-    char cached_text[timestamp_capacity] {};
+    char cached_text[rfc3339_capacity] {};
     std::size_t cached_length { 0 };
 };
 
@@ -702,21 +585,19 @@ constexpr std::size_t header_fixed_room = 32;
 
 char* MessageJsonWriter::write_timestamp_of(char* out, ReceivedMessage const& message)
 {
-    auto [seconds, millis] = split_milliseconds(message_milliseconds(message));
+    auto milliseconds = message_milliseconds(message);
+    auto [seconds, millis] = split_milliseconds(milliseconds);
     State& state = *m_state;
     if (seconds != state.cached_second) {
         char* end = state.cached_text;
-        if (write_date_time(end, seconds)) {
-            state.cached_second = seconds;
-            state.cached_length = static_cast<std::size_t>(end - state.cached_text);
-        } else {
-            // Out of range: the epoch, without milliseconds, and nothing cached.
-            out = write_text(out, epoch_text);
-            return write_zone(out, 0);
-        }
+        // A time without a text is written whole, and nothing cached.
+        if (!write_rfc3339_date_time(end, seconds))
+            return write_rfc3339_milliseconds(out, milliseconds);
+        state.cached_second = seconds;
+        state.cached_length = static_cast<std::size_t>(end - state.cached_text);
     }
     out = write_text(out, { state.cached_text, state.cached_length });
-    return write_zone(out, millis);
+    return write_rfc3339_milliseconds_and_offset(out, millis);
 }
 
 void MessageJsonWriter::append(JsonText& out, ReceivedMessage const& message)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -596,7 +595,7 @@ void to_json(OrderedJson& json, ConsumerGroupOffset const& record) { write_recor
 void to_json(OrderedJson& json, ConsumerGroupDetails const& record) { write_record(json, record); }
 void to_json(OrderedJson& json, ListConsumerGroupsResponse const& record) { write_record(json, record); }
 
-// ---- Store documents, identifiers and times -----------------------------------
+// ---- Store documents and identifiers -----------------------------------------
 
 namespace {
 
@@ -810,39 +809,6 @@ std::string JsonDocument::position_text(std::string const& pointer) const
             return JsonDocumentBuilder::position_text(TextPosition {});
         lookup.erase(lookup.rfind('/'));
     }
-}
-
-std::string format_rfc3339_utc(std::chrono::system_clock::time_point instant)
-{
-    using namespace std::chrono;
-    auto since_epoch = duration_cast<nanoseconds>(instant.time_since_epoch());
-    auto whole_seconds = floor<seconds>(since_epoch);
-    auto nanos = static_cast<std::uint32_t>((since_epoch - whole_seconds).count());
-    sys_days day = floor<days>(sys_seconds(whole_seconds));
-    year_month_day date(day);
-    hh_mm_ss time(sys_seconds(whole_seconds) - day);
-
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
-    std::string result(text, static_cast<std::size_t>(length));
-    if (nanos != 0) {
-        if (nanos % 1'000'000 == 0)
-            std::snprintf(text, sizeof text, ".%03u", nanos / 1'000'000);
-        else if (nanos % 1'000 == 0)
-            std::snprintf(text, sizeof text, ".%06u", nanos / 1'000);
-        else
-            std::snprintf(text, sizeof text, ".%09u", nanos);
-        result += text;
-    }
-    result += "+00:00";
-    return result;
-}
-
-std::string rfc3339_utc_now()
-{
-    return format_rfc3339_utc(std::chrono::system_clock::now());
 }
 
 std::string random_uuid_v4()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "error.h"
+// Records carry their times as RFC 3339 texts.
+#include "time_text.h"
 
 namespace ovrel {
 
@@ -428,7 +429,7 @@ void to_json(OrderedJson&, BrokerVersionResponse const&);
 void to_json(OrderedJson&, StartConsumingResponse const&);
 void to_json(OrderedJson&, PublishMessageResponse const&);
 
-// ---- Store documents, identifiers and times -----------------------------------
+// ---- Store documents and identifiers -----------------------------------------
 
 // Where a value stands in a JSON text: 1-based line, and the byte column on
 // that line at which the reader had taken the value in.
@@ -460,11 +461,6 @@ private:
 
 // The JSON pointer step for one object key or array index.
 std::string json_pointer_step(std::string_view key);
-
-// The current time in UTC as RFC 3339 text with the offset +00:00 and as many
-// fraction digits (none, 3, 6 or 9) as its non-zero digits need.
-std::string format_rfc3339_utc(std::chrono::system_clock::time_point);
-std::string rfc3339_utc_now();
 
 // A random (version 4) UUID in lower-case hyphenated form.
 std::string random_uuid_v4();
