@@ -1,10 +1,11 @@
 # The two commands of the README: `make run` builds and starts the application,
 # `make test` builds everything and runs every test. Both install what they need.
+# The optional third, `make broker`, runs a sample broker to point the application at.
 
 BUILD_DIR ?= build
 KAFKA_VERSIONS ?= 3.9.1 4.4.0
 
-.PHONY: all deps ui build run test bench package clean
+.PHONY: all deps ui build run test bench broker package clean
 
 all: build
 
@@ -27,6 +28,11 @@ test:
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+
+# The optional third command: a sample broker on 127.0.0.1:9092 until Ctrl+C.
+broker:
+	scripts/install-deps.sh
+	scripts/sample-broker.sh
 
 # The Debian package of the release build, in build/package/.
 package: deps ui
