@@ -108,6 +108,11 @@ step "Debian package"
 scripts/package-test.sh "$build_dir/release" "$build_dir"
 record "Debian package" $?
 
+# `make broker`'s sample broker, on ports of its own next to the test brokers'.
+step "Sample broker"
+OVREL_SAMPLE_CHECK_PORT_BASE=$(( ${OVREL_PORT_BASE:-19092} + 20000 )) tests/scripts/sample-broker-check.sh "$build_dir"
+record "sample broker" $?
+
 step "Summary"
 if [ ${#failures[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
