@@ -194,6 +194,20 @@ describe("the theme", () => {
     await session?.end();
   });
 
+  test("is dark from the first frame: the page the shell serves has the root's dark class before any script runs", async () => {
+    const served = await session.executeAsync(`
+      const done = arguments[0];
+      fetch(location.href)
+        .then((response) => response.text())
+        .then((text) => {
+          const page = new DOMParser().parseFromString(text, "text/html");
+          done({ classes: [...page.documentElement.classList], lang: page.documentElement.lang, root: !!page.getElementById("root") });
+        })
+        .catch((error) => done({ error: String(error) }));
+    `);
+    assert.deepEqual(served, { classes: ["dark"], lang: "en", root: true });
+  });
+
   test("switches the design tokens, the root's dark class and the stored choice with the title bar's toggle", async () => {
     const first = await session.execute(tokenColours);
     (first.dark ? assertDark : assertLight)(first);
