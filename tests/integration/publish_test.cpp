@@ -106,6 +106,31 @@ TEST_F(PublishTest, a_message_with_key_partition_and_headers_is_stored_as_given)
     EXPECT_EQ(log["details"], "topic=" + topic + " partition=1");
 }
 
+TEST_F(PublishTest, header_values_typed_in_any_script_reach_the_broker_as_their_utf8_bytes)
+{
+    // The request as the page posts it: raw UTF-8, and the same characters as JSON escapes.
+    auto request = json::parse(R"({"topicName":")" + topic + R"(","partition":0,"value":"v","headers":[
+        {"key":"trace","value":"abc"},
+        {"key":"price","value":"5 €"},
+        {"key":"mood","value":"😀"},
+        {"key":"escaped","value":"\u20ac \ud83d\ude00"},
+        {"key":"mixed","value":"naïve Ωμέγα 東京"},
+        {"key":"Base64-looking","value":"YWJj"}]})");
+    auto answer = publish(request);
+    ASSERT_TRUE(answer.resolved) << answer;
+
+    auto stored = read_back(topic, 0, answer.body["offset"].get<std::int64_t>());
+    std::vector<std::pair<std::string, std::optional<std::string>>> headers {
+        { "trace", "abc" },
+        { "price", "5 \xe2\x82\xac" },
+        { "mood", "\xf0\x9f\x98\x80" },
+        { "escaped", "\xe2\x82\xac \xf0\x9f\x98\x80" },
+        { "mixed", "na\xc3\xafve \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe6\x9d\xb1\xe4\xba\xac" },
+        { "Base64-looking", "YWJj" },
+    };
+    EXPECT_EQ(stored.headers, headers);
+}
+
 TEST_F(PublishTest, without_key_or_partition_the_partitioner_chooses_and_the_log_names_its_choice)
 {
     auto answer = publish({ { "topicName", topic }, { "value", "no key" }, { "headers", json::array() } });

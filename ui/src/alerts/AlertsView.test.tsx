@@ -62,18 +62,21 @@ describe("the alerts tab", () => {
 });
 
 describe("the triggered-alerts tab", () => {
-  it("opens a triggered alert's message, marks it read and shows its decoded headers", async () => {
+  it("opens a triggered alert's message, marks it read and shows its headers as consumed", async () => {
     const user = userEvent.setup();
     startFakeBackend();
-    const message = kafkaMessage({ value: "ab", key: "k1", headers: [{ key: "trace", value: btoa("trace-1") }] });
+    const message = kafkaMessage({ value: "ab", key: "k1", headers: [{ key: "trace", value: "trace-1" }, { key: "id", value: "YWJj" }, { key: "price", value: "5 €" }] });
     alertStore.addTriggeredAlert({ id: "t1", alertId: "alert-a", alertName: "Errors", clusterId: "c1", topicName: "orders", message, triggeredAt: new Date().toISOString(), isRead: false });
     render(<TriggeredAlertsView clusterId="c1" alertId="alert-a" alertName="Errors" />);
     expect(screen.getByText("1 unread")).toBeTruthy();
     expect(screen.getByText("Key: k1")).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "View message" }));
     expect(alertStore.getState().triggeredAlerts.get("c1")![0].isRead).toBe(true);
-    await user.click(await screen.findByRole("tab", { name: "Headers (1)" }));
+    // Header values arrive as the text of their bytes, so one that happens to read as Base64 is shown as it is.
+    await user.click(await screen.findByRole("tab", { name: "Headers (3)" }));
     expect(await screen.findByText("trace-1")).toBeTruthy();
+    expect(screen.getByText("YWJj")).toBeTruthy();
+    expect(screen.getByText("5 €")).toBeTruthy();
     await user.click(screen.getByRole("tab", { name: "Metadata" }));
     expect(await screen.findByText("2 bytes")).toBeTruthy();
   });

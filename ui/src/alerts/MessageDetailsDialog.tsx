@@ -4,7 +4,7 @@ import {
   Badge, Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle,
   Table, TableBody, TableCell, TableHead, TableHeader, TableRow, Tabs, TabsContent, TabsList, TabsTrigger,
 } from "@/components";
-import { decodeHeaderValue, prettyJson, utf8Size } from "./message-details";
+import { prettyJson, utf8Size } from "./message-details";
 
 export interface MessageDetailsDialogProps {
   readonly message: KafkaMessage | null;
@@ -51,7 +51,7 @@ export function MessageDetailsDialog({ message, onClose }: MessageDetailsDialogP
                   <TableHeader><TableRow><TableHead>Key</TableHead><TableHead>Value</TableHead></TableRow></TableHeader>
                   <TableBody>
                     {message.headers.map((h, i) => (
-                      <TableRow key={`${h.key}-${i}`}><TableCell>{h.key}</TableCell><TableCell className="font-mono">{decodeHeaderValue(h.value)}</TableCell></TableRow>
+                      <TableRow key={`${h.key}-${i}`}><TableCell>{h.key}</TableCell><TableCell className="font-mono">{h.value}</TableCell></TableRow>
                     ))}
                   </TableBody>
                 </Table>

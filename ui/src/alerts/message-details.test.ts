@@ -1,13 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { decodeHeaderValue, prettyJson, utf8Size } from "./message-details";
+import { prettyJson, utf8Size } from "./message-details";
 import { conditionSummary, isCompleteCondition } from "./condition-summary";
 
 describe("message details", () => {
-  it("decodes a Base64 header and leaves an undecodable one as stored", () => {
-    expect(decodeHeaderValue(btoa("trace-1"))).toBe("trace-1");
-    expect(decodeHeaderValue("not base64!")).toBe("not base64!");
-  });
-
   it("counts the value size in UTF-8 bytes", () => {
     expect(utf8Size("ab")).toBe(2);
     expect(utf8Size("é")).toBe(2);

@@ -7,15 +7,6 @@ export function prettyJson(text: string): string {
   }
 }
 
-/** A Base64 header value with every decoded byte as one character; undecodable values are shown as stored. */
-export function decodeHeaderValue(value: string): string {
-  try {
-    return atob(value);
-  } catch {
-    return value;
-  }
-}
-
 export function utf8Size(text: string): number {
   return new TextEncoder().encode(text).length;
 }

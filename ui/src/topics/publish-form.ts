@@ -16,19 +16,9 @@ export interface PublishForm {
 
 export const emptyPublishForm: PublishForm = { key: "", value: "", headers: [], partition: "" };
 
-/** Standard, padded Base64 of the text with each character taken as one byte; throws above U+00FF. */
-export function latin1Base64(text: string): string {
-  for (const char of text) {
-    if (char.charCodeAt(0) > 0xff) throw new Error(`Header value holds a character that is not Latin-1: "${char}"`);
-  }
-  return btoa(text);
-}
-
-/** The request the form sends; throws when a header value cannot be encoded. */
+/** The request the form sends; header values go as typed, so the broker stores their UTF-8 bytes. */
 export function buildPublishRequest(topicName: string, form: PublishForm): PublishMessageRequest {
-  const headers: MessageHeader[] = form.headers
-    .filter((row) => row.key !== "")
-    .map((row) => ({ key: row.key, value: latin1Base64(row.value) }));
+  const headers: MessageHeader[] = form.headers.filter((row) => row.key !== "").map((row) => ({ key: row.key, value: row.value }));
   const partition = form.partition.trim() === "" ? undefined : Number.parseInt(form.partition, 10);
   return {
     topicName,

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { logged, loggedMessages } from "@/clusters/test-backend";
-import { buildPublishRequest, formatJson, latin1Base64, publishStartDetails } from "./publish-form";
+import { buildPublishRequest, formatJson, publishStartDetails } from "./publish-form";
 import { PublishTab } from "./PublishTab";
 import { startTopicBackend } from "./test-topics";
 
@@ -14,17 +14,17 @@ describe("the publish request", () => {
     ["a partition of 2 sends 2", { partition: "2" }, { partition: 2 }],
     ["a key is sent when typed", { key: "k1" }, { key: "k1" }],
     [
-      "a header row with an empty key is not sent, and values are Base64",
+      "a header row with an empty key is not sent, and values go as typed",
       { headers: [{ key: "", value: "x" }, { key: "h", value: "abc" }] },
-      { headers: [{ key: "h", value: "YWJj" }] },
+      { headers: [{ key: "h", value: "abc" }] },
+    ],
+    [
+      "any Unicode in a header value goes as typed",
+      { headers: [{ key: "price", value: "5 €" }, { key: "mood", value: "😀" }, { key: "latin", value: "é" }, { key: "empty", value: "" }] },
+      { headers: [{ key: "price", value: "5 €" }, { key: "mood", value: "😀" }, { key: "latin", value: "é" }, { key: "empty", value: "" }] },
     ],
   ])("%s", (_case, fields, expected) => {
     expect(buildPublishRequest("orders", { ...form, ...fields })).toEqual({ topicName: "orders", value: "v", headers: [], ...expected });
-  });
-
-  it("encodes Latin-1 characters as single bytes and refuses characters above U+00FF", () => {
-    expect(latin1Base64("é")).toBe("6Q==");
-    expect(() => buildPublishRequest("orders", { ...form, headers: [{ key: "h", value: "€" }] })).toThrow();
   });
 
   it("pretty-prints JSON with two spaces and leaves other text alone", () => {
@@ -58,7 +58,7 @@ describe("publishing from the topic view", () => {
 
     expect(await screen.findByText("Message published to partition 1, offset 42")).toBeTruthy();
     expect(backend.argsOf("kafka_publish_message")).toEqual([
-      { clusterId: "c1", request: { topicName: "orders", key: "k1", value: "hello", headers: [{ key: "trace", value: "YWJj" }] } },
+      { clusterId: "c1", request: { topicName: "orders", key: "k1", value: "hello", headers: [{ key: "trace", value: "abc" }] } },
     ]);
     expect(value().value).toBe("");
     expect(loggedMessages()).toEqual([
@@ -81,17 +81,17 @@ describe("publishing from the topic view", () => {
     expect(loggedMessages()).toContain(entry);
   });
 
-  it("fails a header value above U+00FF without calling the backend and keeps the form", async () => {
-    const backend = startTopicBackend().reply("kafka_publish_message", () => ({ success: true, partition: 0, offset: 0 }));
+  it("publishes a header value with characters above U+00FF as typed", async () => {
+    const backend = startTopicBackend().reply("kafka_publish_message", () => ({ success: true, partition: 0, offset: 7 }));
     const user = showPublish();
     await user.type(value(), "hello");
     await user.click(screen.getByRole("button", { name: "Add" }));
     await user.type(screen.getByRole("textbox", { name: "Header 1 key" }), "h");
-    await user.type(screen.getByRole("textbox", { name: "Header 1 value" }), "€");
+    await user.type(screen.getByRole("textbox", { name: "Header 1 value" }), "5 € 😀");
     await user.click(screen.getByRole("button", { name: "Publish Message" }));
-    expect(await screen.findByRole("alert")).toBeTruthy();
-    expect(backend.argsOf("kafka_publish_message")).toEqual([]);
-    expect(loggedMessages().at(-1)).toMatch(/^error: Publish error: /);
-    expect(value().value).toBe("hello");
+    expect(await screen.findByText("Message published to partition 0, offset 7")).toBeTruthy();
+    expect(backend.argsOf("kafka_publish_message")).toEqual([
+      { clusterId: "c1", request: { topicName: "orders", value: "hello", headers: [{ key: "h", value: "5 € 😀" }] } },
+    ]);
   });
 });
