@@ -10,6 +10,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver xdotool
   kcat openssl maven default-jre-headless curl ca-certificates brotli
   lintian desktop-file-utils x11-utils
+  # The import test of the SQL export.
+  postgresql
 )
 
 missing=()

@@ -42,6 +42,11 @@ step "User interface tests"
 (cd ui && npm test)
 record "user interface tests" $?
 
+# The SQL export, imported into a throw-away PostgreSQL.
+step "SQL exports imported into PostgreSQL"
+scripts/pg-import-test.sh
+record "PostgreSQL import of SQL exports" $?
+
 if [ -f src/shell/CMakeLists.txt ]; then
   step "Shell tests"
   (cd "$build_dir" && ctest -L shell --output-on-failure --timeout 300)

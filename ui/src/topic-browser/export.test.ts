@@ -73,6 +73,23 @@ describe("SQL export", () => {
     const insert = toSql([subject], "t", now).split("\n")[12]!;
     expect(insert.endsWith(`${tail});`)).toBe(true);
   });
+
+  const note = "-- NUL characters, which PostgreSQL cannot store, are written as ␀0; a ␀ (U+2400) of the data is written as ␀␀.";
+  it.each([
+    ["a JSON value cut short as a JSON string", jsonMessage('{"a": "b', { valueTruncated: true, valueOriginalSize: 20000 }), false,
+      `NULL, $q$"{\\"a\\": \\"b"$q$::jsonb, '[]'::jsonb`],
+    ["NUL in a text value as ␀0", message({ value: "a\u0000b" }), true, `NULL, '"a␀0b"'::jsonb, '[]'::jsonb`],
+    ["NUL in a key and in a header's key and value", message({ key: "k\u0000", headers: [{ key: "h\u0000", value: "\u0000v" }] }), true,
+      `'k␀0', '""'::jsonb, '{"h␀0":"␀0v"}'::jsonb`],
+    ["a ␀ of the data doubled", message({ value: "x␀0" }), true, `NULL, '"x␀␀0"'::jsonb, '[]'::jsonb`],
+    ["NUL escapes in a JSON value as ␀0, a ␀ and its escape doubled", jsonMessage('{"a\\u0000":"\\u0000x␀\\u2400"}'), true,
+      `NULL, '{"a␀0":"␀0x␀␀␀␀"}'::jsonb, '[]'::jsonb`],
+    ["an escaped backslash before u0000 in a JSON value as it is", jsonMessage('["\\\\u0000"]'), false, `NULL, $q$["\\\\u0000"]$q$::jsonb, '[]'::jsonb`],
+  ])("writes %s, saying so in the header when it rewrote a NUL", (_name, subject, noted, tail) => {
+    const lines = toSql([subject], "t", now).split("\n");
+    expect(lines[2]).toBe(noted ? note : "");
+    expect(lines.at(-2)!.slice(-tail.length - 4)).toBe(`, ${tail});`);
+  });
 });
 
 describe("CSV export", () => {

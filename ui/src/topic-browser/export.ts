@@ -55,20 +55,52 @@ const quotedIdentifier = (name: string) => `"${name.replaceAll('"', '""')}"`;
 // A line break in a comment would end it and turn the rest into a statement.
 const commentSafe = (text: string) => text.replace(/[\r\n]/g, " ");
 
-function insertValues(message: KafkaMessage): string {
-  const key = message.key ? sqlQuote(message.key) : "NULL";
+// PostgreSQL's text and jsonb cannot hold U+0000, so the SQL export writes it in a reversible form:
+// NUL as the symbol for null (U+2400) and a zero, and a U+2400 of the data doubled.
+const nulMark = "\u2400";
+const nulNote = `-- NUL characters, which PostgreSQL cannot store, are written as ${nulMark}0; a ${nulMark} (U+2400) of the data is written as ${nulMark}${nulMark}.`;
+const escapeNul = (text: string) => text.replace(/[\u0000\u2400]/g, (char) => (char === "\u0000" ? `${nulMark}0` : nulMark + nulMark));
+// The same inside a JSON text, whose strings may also spell the two characters as \u escapes;
+// every other escape is stepped over whole, so an escaped backslash before "u0000" stays as it is.
+const escapeNulInJson = (text: string) =>
+  text.replace(/\\u[0-9a-fA-F]{4}|\\[\s\S]|\u2400/g, (token) => {
+    const code = token.length === 6 ? token.slice(2).toLowerCase() : null;
+    if (code === "0000") return `${nulMark}0`;
+    if (code === "2400" || token === nulMark) return nulMark + nulMark;
+    return token;
+  });
+
+/** The insert's items; `rewrote` is set when a NUL or U+2400 was rewritten. */
+function insertValues(message: KafkaMessage, rewrote: { value: boolean }): string {
+  const safe = (text: string, escape: (text: string) => string = escapeNul) => {
+    const escaped = escape(text);
+    if (escaped !== text) rewrote.value = true;
+    return escaped;
+  };
+  const key = message.key ? sqlQuote(safe(message.key)) : "NULL";
+  // A value cut short is no longer the JSON it began as, so it goes in as a JSON string like any text.
+  const wholeJson = message.valueFormat === "json" && !message.valueTruncated;
   const value = message.isTombstone
     ? "NULL"
-    : `${sqlQuote(message.valueFormat === "json" ? message.value : json(message.value))}::jsonb`;
-  const headers = message.headers.length > 0 ? `${sqlQuote(headerObjectJson(message.headers))}::jsonb` : "'[]'::jsonb";
+    : `${sqlQuote(wholeJson ? safe(message.value, escapeNulInJson) : json(safe(message.value)))}::jsonb`;
+  const headers =
+    message.headers.length > 0
+      ? `${sqlQuote(headerObjectJson(message.headers.map((header) => ({ key: safe(header.key), value: safe(header.value) }))))}::jsonb`
+      : "'[]'::jsonb";
   return [`${sqlQuote(message.timestamp)}::timestamptz`, message.partition, message.offset, key, value, headers].join(", ");
 }
 
 export function toSql(messages: readonly KafkaMessage[], topicName: string, now: Date = new Date()): string {
   const table = quotedIdentifier(topicName);
+  const rewrote = { value: false };
+  const inserts = messages.map(
+    (message) =>
+      `INSERT INTO ${table} ("timestamp", "partition", "offset", "key", "value", "headers") VALUES (${insertValues(message, rewrote)});`,
+  );
   const lines = [
     `-- Exported ${messages.length} messages from topic "${commentSafe(topicName)}"`,
     `-- Generated ${now.toISOString()}`,
+    ...(rewrote.value ? [nulNote] : []),
     "",
     `CREATE TABLE IF NOT EXISTS ${table} (`,
     '    "timestamp" TIMESTAMPTZ,',
@@ -79,10 +111,7 @@ export function toSql(messages: readonly KafkaMessage[], topicName: string, now:
     '    "headers"   JSONB',
     ");",
     "",
-    ...messages.map(
-      (message) =>
-        `INSERT INTO ${table} ("timestamp", "partition", "offset", "key", "value", "headers") VALUES (${insertValues(message)});`,
-    ),
+    ...inserts,
   ];
   return lines.map((line) => `${line}\n`).join("");
 }
