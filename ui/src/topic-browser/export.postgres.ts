@@ -24,12 +24,21 @@ function undoNulDeep(value: unknown): unknown {
   return value;
 }
 
+// Milliseconds since 1970 of the consumer's time text, whatever its year (Date.parse takes only four or six digits).
+function epochMs(text: string): number {
+  const [, year, month, day, hour, minute, second, ms] = /^([+-]?\d+)-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{3}))?\+00:00$/.exec(text)!.map(Number);
+  const date = new Date(0);
+  date.setUTCFullYear(year!, month! - 1, day!);
+  date.setUTCHours(hour!, minute!, second!, ms || 0);
+  return date.getTime();
+}
+
 // The row a message must become, NUL restored.
 function expectedRow(m: KafkaMessage) {
   const headers = m.headers.length > 0 ? Object.fromEntries(m.headers.map((h) => [h.key, h.value])) : [];
   const wholeJson = m.valueFormat === "json" && !m.valueTruncated;
   return {
-    ms: Date.parse(m.timestamp),
+    ms: epochMs(m.timestamp),
     partition: m.partition,
     offset: m.offset,
     key: m.key ? m.key : null,
@@ -67,7 +76,14 @@ const cases: [string, string, KafkaMessage[]][] = [
   ["texts that read like psql commands", "psql-like", [at(0, { value: "it's\n\\q\n\\! echo hi\n:var" }), at(1, { key: "\\q", value: ";\n\\gexec" })]],
   ["JSON values", "json", [jsonMessage('{ "n": 5.0, "s": "it\'s", "e": "" }'), jsonMessage('[1, "\\n", {"a": null}]', { offset: 1 })]],
   ["binary keys and values", "binary", [at(0, { key: "AP8=", keyFormat: "binary", value: "AAEC", valueFormat: "binary" })]],
-  ["other partitions and far offsets", "partitions", [at(9007199254740991, { partition: 2147483647, timestamp: "1969-12-31T23:59:59.998+00:00" })]],
+  ["other partitions and far offsets", "partitions", [at(9007199254740991, { partition: 2147483647 })]],
+  ["times before 1970, after 9999 and before year 1", "times", [
+    at(0, { timestamp: "1969-12-31T23:59:59.998+00:00" }),
+    at(1, { timestamp: "+11970-01-01T00:00:00+00:00" }),
+    at(2, { timestamp: "+262143-12-31T23:59:59.999+00:00" }),
+    at(3, { timestamp: "0000-01-01T00:00:00+00:00" }),
+    at(4, { timestamp: "-4712-11-24T00:00:00+00:00" }),
+  ]],
 ];
 
 describe("SQL exports imported into PostgreSQL", () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { FakePlatform } from "@/platform/fake-platform";
-import { csvField, exportMessages, sqlQuote, toCsv, toJsonLines, toSql } from "./export";
+import { csvField, exportMessages, sqlQuote, sqlTimestamp, toCsv, toJsonLines, toSql } from "./export";
 import { jsonMessage, message } from "./test-messages";
 
 const ts = "2026-01-05T10:00:00.000+00:00";
@@ -38,6 +38,21 @@ describe("SQL literals", () => {
     ["", "''"],
   ])("quotes %j as %s", (text, quoted) => {
     expect(sqlQuote(text)).toBe(quoted);
+  });
+});
+
+describe("SQL times", () => {
+  it.each([
+    [ts, ts],
+    ["0001-01-01T00:00:00+00:00", "0001-01-01T00:00:00+00:00"],
+    ["9999-12-31T23:59:59.999+00:00", "9999-12-31T23:59:59.999+00:00"],
+    ["+10000-01-01T00:00:00+00:00", "10000-01-01T00:00:00+00:00"],
+    ["+262143-12-31T23:59:59.999+00:00", "262143-12-31T23:59:59.999+00:00"],
+    ["0000-06-01T00:00:00.500+00:00", "0001-06-01T00:00:00.500+00:00 BC"],
+    ["-0001-01-01T00:00:00+00:00", "0002-01-01T00:00:00+00:00 BC"],
+    ["-4712-11-24T00:00:00+00:00", "4713-11-24T00:00:00+00:00 BC"],
+  ])("writes %s as %s", (text, written) => {
+    expect(sqlTimestamp(text)).toBe(written);
   });
 });
 

@@ -70,6 +70,19 @@ const escapeNulInJson = (text: string) =>
     return token;
   });
 
+/**
+ * A message time as PostgreSQL reads it. The consumer writes years outside 0 to 9999 with a sign and year 0 as
+ * 0000 (ISO 8601's astronomical years), which PostgreSQL refuses: it takes years past 9999 unsigned, and year 0
+ * and before as 1 BC and before.
+ */
+export function sqlTimestamp(text: string): string {
+  const parts = /^([+-]?)(\d{4,})(-.*)$/.exec(text);
+  if (!parts) return text;
+  const year = Number(parts[1] === "-" ? -parts[2]! : parts[2]);
+  if (year >= 1 && year <= 9999) return text;
+  return year > 9999 ? `${year}${parts[3]}` : `${String(1 - year).padStart(4, "0")}${parts[3]} BC`;
+}
+
 /** The insert's items; `rewrote` is set when a NUL or U+2400 was rewritten. */
 function insertValues(message: KafkaMessage, rewrote: { value: boolean }): string {
   const safe = (text: string, escape: (text: string) => string = escapeNul) => {
@@ -87,7 +100,7 @@ function insertValues(message: KafkaMessage, rewrote: { value: boolean }): strin
     message.headers.length > 0
       ? `${sqlQuote(headerObjectJson(message.headers.map((header) => ({ key: safe(header.key), value: safe(header.value) }))))}::jsonb`
       : "'[]'::jsonb";
-  return [`${sqlQuote(message.timestamp)}::timestamptz`, message.partition, message.offset, key, value, headers].join(", ");
+  return [`${sqlQuote(sqlTimestamp(message.timestamp))}::timestamptz`, message.partition, message.offset, key, value, headers].join(", ");
 }
 
 export function toSql(messages: readonly KafkaMessage[], topicName: string, now: Date = new Date()): string {
