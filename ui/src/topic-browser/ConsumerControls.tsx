@@ -2,6 +2,7 @@ import { useState } from "react";
 import { ChevronDown, Info, LoaderCircle, Play, Square } from "lucide-react";
 import { Button, Input, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
+import { MaxMessagesField } from "./MaxMessagesField";
 import type { ConsumerSettings, StartFrom } from "./store";
 
 export interface ConsumerControlsProps {
@@ -33,13 +34,6 @@ export function togglePartition(partitions: ConsumerSettings["partitions"], part
   return [...partitions, partition].sort((a, b) => a - b);
 }
 
-/** The leading digits of a typed maximum when they make a number above 0. */
-export function readMaxMessages(text: string): number | null {
-  const digits = /^\d+/.exec(text.trim());
-  const value = digits ? parseInt(digits[0], 10) : 0;
-  return value > 0 && Number.isSafeInteger(value) ? value : null;
-}
-
 export function ConsumerControls({ settings, onSettingsChange, isRunning, isStarting, partitionCount, onStart, onStop }: ConsumerControlsProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
   const [timestampText, setTimestampText] = useState(settings.startFrom.type === "timestamp" ? settings.startFrom.timestamp : "");
@@ -67,17 +61,7 @@ export function ConsumerControls({ settings, onSettingsChange, isRunning, isStar
         )}
         <label className="flex items-center gap-1 text-xs text-muted-foreground">
           Max
-          <Input
-            className="h-8 w-[80px]"
-            inputMode="numeric"
-            aria-label="Max"
-            disabled={isRunning}
-            value={String(settings.maxMessages)}
-            onChange={(event) => {
-              const max = readMaxMessages(event.currentTarget.value);
-              if (max !== null) change({ maxMessages: max });
-            }}
-          />
+          <MaxMessagesField value={settings.maxMessages} disabled={isRunning} onChange={(maxMessages) => change({ maxMessages })} />
         </label>
         <label className="flex items-center gap-1 text-xs text-muted-foreground">
           Group

@@ -87,6 +87,20 @@ describe("the topic browser", () => {
     expect(platform.argsOf("kafka_start_consuming")[0]).toMatchObject({ bufferLimit: 100, partitions: [0, 2] });
   });
 
+  it("keeps the maximum selected when a typed key would make no positive number, so the next key replaces it", async () => {
+    const { user } = openBrowser();
+    const max = screen.getByRole("textbox", { name: "Max" }) as HTMLInputElement;
+    await user.tripleClick(max);
+    await user.paste("100");
+    await user.tripleClick(max);
+    await user.keyboard("-");
+    expect([max.value, max.selectionStart, max.selectionEnd]).toEqual(["100", 0, 3]);
+    await user.keyboard("5");
+    expect(max.value).toBe("5");
+    await user.keyboard("0");
+    expect(max.value).toBe("50");
+  });
+
   it("starts from the typed time in timestamp mode, sent as typed, with the typed group, and locks the controls while running", async () => {
     const { user } = openBrowser();
     await user.click(button("Timestamp"));
