@@ -97,7 +97,8 @@ function BrokerConfigRow({ entry }: { readonly entry: ConfigEntry }) {
         {entry.value === "" ? "-" : entry.value}
       </code>
       {formatted !== undefined && (
-        <span className="w-16 shrink-0 truncate text-right text-muted-foreground" data-formatted>
+        // At least 64 px and never cut: a cut number reads as another number.
+        <span className="min-w-16 shrink-0 whitespace-nowrap text-right text-muted-foreground" data-formatted>
           {formatted}
         </span>
       )}

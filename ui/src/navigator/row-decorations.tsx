@@ -81,6 +81,19 @@ export function renderBadge(node: TreeNode) {
 
 const trailing = "shrink-0 text-[11px] text-muted-foreground text-right";
 
+// The address takes what the name and the badge leave, and shows whole or not at all: when that is too
+// little it wraps past the empty first item onto a second line, which the one-line box hides.
+function BrokerAddress({ address }: { address: string }) {
+  return (
+    <span className="flex h-4 min-w-0 grow-[1000] basis-0 flex-wrap justify-end overflow-hidden text-[11px] leading-4 text-muted-foreground" data-broker-address="">
+      <span className="h-4 grow" aria-hidden="true" />
+      <span className="shrink-0" title={address}>
+        {address}
+      </span>
+    </span>
+  );
+}
+
 function ActiveTabMarker({ tabId }: { tabId: string }) {
   const active = useTabStore((state) => state.activeTabId === tabId);
   return active ? <ArrowLeft className="size-3 shrink-0 text-primary" aria-label="Active tab" /> : null;
@@ -99,7 +112,7 @@ export function renderMeta(node: TreeNode) {
     case "topic":
       return <span className={trailing}>{`${meta.partitionCount ?? 0}P`}</span>;
     case "broker":
-      return <span className={trailing}>{`${meta.host}:${meta.port}`}</span>;
+      return <BrokerAddress address={`${meta.host}:${meta.port}`} />;
     case "activeConsumer":
       return <span className={trailing}>{`${(meta.messageCount ?? 0).toLocaleString()} msgs`}</span>;
     case "openTab":

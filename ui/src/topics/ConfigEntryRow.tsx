@@ -51,7 +51,8 @@ export function ConfigEntryRow({ entry, text, changed, readOnly, saving, onEdit,
         onChange={(event) => onEdit(event.currentTarget.value)}
       />
       {formatted !== undefined && (
-        <span title={formatted} className="w-16 shrink-0 truncate text-xs text-muted-foreground">
+        // At least 64 px and never cut: a cut number reads as another number.
+        <span title={formatted} className="min-w-16 shrink-0 whitespace-nowrap text-xs text-muted-foreground">
           {formatted}
         </span>
       )}

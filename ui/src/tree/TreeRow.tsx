@@ -110,7 +110,8 @@ function TreeRowView<N extends TreeNodeBase>(props: TreeRowProps<N>) {
         >
           {icon}
         </span>
-        <span className="min-w-0 flex-1 truncate" title={node.name}>
+        {/* Sized by its text, so a trailing meta that grows into the rest gives way before the name. */}
+        <span className="min-w-0 flex-auto truncate" title={node.name}>
           {node.name}
         </span>
         {renderBadge?.(node)}

@@ -68,8 +68,8 @@ export function ClusterEditorDialog(props: ClusterEditorDialogProps) {
               checked={form.readOnly}
               onCheckedChange={(checked) => setForm((current) => ({ ...current, readOnly: checked === true }))}
             />
-            Read-only mode
-            <span className="text-xs text-muted-foreground">(blocks topic create/delete, publish, config changes)</span>
+            <span className="shrink-0 whitespace-nowrap">Read-only mode</span>
+            <span className="min-w-0 text-xs text-muted-foreground">(blocks topic create/delete, publish, config changes)</span>
           </Label>
           <TestResultStrip result={testResult} />
           {saveError !== null && <Strip success={false}>{saveError}</Strip>}
