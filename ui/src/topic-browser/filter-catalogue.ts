@@ -18,6 +18,27 @@ export const FilterCatalogue: readonly CatalogueEntry[] = [
   { type: "header", icon: Tag, label: "Header", description: "Match Kafka header key/value" },
 ];
 
+/** What another view that builds filters from this catalogue draws and starts with differently. */
+export interface CatalogueFlavour {
+  /** Glyphs that replace the catalogue's own, by filter type. */
+  readonly icons: Partial<Record<FilterType, LucideIcon>>;
+  /** The operator a new filter of the type starts with; none for types left out. */
+  readonly startOperators: Partial<Record<FilterType, MatchOperator>>;
+  /** The prefix of a new filter's id. */
+  readonly idPrefix: string;
+}
+
+export const topicBrowserFlavour: CatalogueFlavour = {
+  icons: {},
+  startOperators: { text: "contains", key: "contains", jsonPath: "equals" },
+  idPrefix: "filter",
+};
+
+/** The catalogue in the flavour's glyphs, in the same order. */
+export function flavouredCatalogue(flavour: CatalogueFlavour): readonly CatalogueEntry[] {
+  return FilterCatalogue.map((entry) => ({ ...entry, icon: flavour.icons[entry.type] ?? entry.icon }));
+}
+
 export function catalogueEntry(type: string): CatalogueEntry | undefined {
   return FilterCatalogue.find((entry) => entry.type === type);
 }
@@ -30,13 +51,12 @@ export const matchOperators: readonly { readonly value: MatchOperator; readonly 
   { value: "regex", label: "regex" },
 ];
 
-export function newCatalogueFilter(type: FilterType, id: string = newFilterId()): MessageFilter {
+export function newCatalogueFilter(type: FilterType, id?: string, flavour: CatalogueFlavour = topicBrowserFlavour): MessageFilter {
   const label = catalogueEntry(type)?.label ?? type;
-  const base: MessageFilter = { id, type, label, enabled: true };
+  const base: MessageFilter = { id: id ?? newFilterId(flavour.idPrefix), type, label, enabled: true };
   if (type === "isJson") return { ...base, boolValue: true };
-  if (type === "text" || type === "key") return { ...base, operator: "contains" };
-  if (type === "jsonPath") return { ...base, operator: "equals" };
-  return base;
+  const operator = flavour.startOperators[type];
+  return operator === undefined ? base : { ...base, operator };
 }
 
 /** A filter that the user completes, made from a user column. */
