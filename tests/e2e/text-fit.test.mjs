@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
-import { Session } from "./webdriver.mjs";
+import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
 const treeRow = (pattern) =>
   `return [...document.querySelectorAll("[role=tree] [role=treeitem]")].find((row) => ${pattern}.test(row.getAttribute("aria-label") ?? "")) ?? null`;
@@ -52,16 +52,6 @@ async function dispatch(session, description, script, type) {
     const box = element.getBoundingClientRect();
     element.dispatchEvent(new MouseEvent(${JSON.stringify(type)}, { bubbles: true, cancelable: true, clientX: box.left + 4, clientY: box.top + 4, button: ${type === "contextmenu" ? 2 : 0} }));
   `);
-}
-
-async function screenshotAtEnd(session, name) {
-  if (!session) return;
-  try {
-    await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)))");
-    await session.screenshot(name);
-  } catch {
-    // A session that is gone has nothing to show.
-  }
 }
 
 const openDialog = "document.querySelector('[role=dialog]')";

@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-import { Session } from "./webdriver.mjs";
+import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
 const clusterStoreFile = path.join(process.env.XDG_CONFIG_HOME ?? "", "marlith-suite", "kafka_clusters.json");
 
@@ -29,17 +29,6 @@ async function startApplication() {
     throw error;
   }
   return session;
-}
-
-// A screenshot of what the page has just drawn (two frames on), into build/e2e/.
-async function screenshotAtEnd(session, name) {
-  if (!session) return;
-  try {
-    await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)))");
-    await session.screenshot(name);
-  } catch {
-    // A session that is gone has nothing to show.
-  }
 }
 
 // True when a window manager that follows the freedesktop conventions runs;

@@ -235,3 +235,14 @@ export class Session {
     return this.execute("return window.__ovrelBridge.__e2e ? window.__ovrelBridge.__e2e.events : []");
   }
 }
+
+// A screenshot of what the page has just drawn (two frames on), into build/e2e/.
+export async function screenshotAtEnd(session, name) {
+  if (!session) return;
+  try {
+    await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)))");
+    await session.screenshot(name);
+  } catch {
+    // A session that is gone has nothing to show.
+  }
+}
