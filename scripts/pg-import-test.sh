@@ -11,7 +11,8 @@ for tool in "$pg_bin/initdb" "$pg_bin/pg_ctl" "$(command -v psql)"; do
   [ -x "$tool" ] || { echo "pg-import-test: ${tool:-psql} is missing (scripts/install-deps.sh installs postgresql)" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/ovrel-pg.XXXXXX")
+# Under /tmp, which the unprivileged user can reach, and short enough for a socket path.
+scratch=$(mktemp -d /tmp/ovrel-pg.XXXXXX)
 as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
   # The server refuses to run as root.
