@@ -158,22 +158,27 @@ public:
     {
     }
 
+    // A consumer's polling task must not outlive the sink it sends to.
+    ~InProcessBackend() { consumer::stop_all_and_wait(*m_context.consumers.registry, std::chrono::seconds(10)); }
+
     Answer call(std::string_view command, nlohmann::json const& args)
     {
         auto answer = run_command(m_context, command, args);
         return Answer { answer.resolved, nlohmann::json::parse(answer.json), answer.json };
     }
 
-    // The payloads of every activity-log event so far, in send order.
-    std::vector<nlohmann::json> log_events() const
+    // The payloads of every event of the name so far, in send order.
+    std::vector<nlohmann::json> events_named(std::string_view name) const
     {
         std::vector<nlohmann::json> events;
         for (auto const& event : m_sink->events()) {
-            if (event.name == "kafka-backend-log")
+            if (event.name == name)
                 events.push_back(nlohmann::json::parse(event.payload));
         }
         return events;
     }
+
+    std::vector<nlohmann::json> log_events() const { return events_named("kafka-backend-log"); }
     std::size_t event_count() const { return m_sink->events().size(); }
     std::string all_event_text() const
     {

@@ -129,6 +129,18 @@ TEST_F(PublishTest, header_values_typed_in_any_script_reach_the_broker_as_their_
         { "Base64-looking", "YWJj" },
     };
     EXPECT_EQ(stored.headers, headers);
+
+    // The topic browser's consumer hands the view each header as the text it was typed as.
+    auto started = backend.call("kafka_start_consuming", { { "clusterId", cluster }, { "topicName", topic }, { "startFrom", { { "type", "beginning" } } } });
+    ASSERT_TRUE(started.resolved) << started;
+    json shown;
+    for (auto deadline = Clock::now() + 20s; shown.is_null() && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+        for (auto const& batch : backend.events_named("kafka-messages-batch")) {
+            if (!batch["messages"].empty())
+                shown = batch["messages"][0]["headers"];
+        }
+    }
+    EXPECT_EQ(shown, request["headers"]);
 }
 
 TEST_F(PublishTest, without_key_or_partition_the_partitioner_chooses_and_the_log_names_its_choice)
