@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "json_input.h"
 #include "lib.h"
 
 namespace {
@@ -58,6 +59,21 @@ std::string answer_line(Json const& id, bool resolved, std::string const& body)
     return line;
 }
 
+std::string error_text_json(std::string const& text)
+{
+    return ovrel::to_compact_json(ovrel::OrderedJson(text));
+}
+
+// The id of a request refused for its nesting, when it is a plain value; a
+// structured one may have lost its deeper parts and is not echoed.
+Json plain_id_of(Json const& request)
+{
+    if (!request.is_object())
+        return nullptr;
+    auto id = request.find("id");
+    return id != request.end() && id->is_primitive() ? *id : Json(nullptr);
+}
+
 }
 
 int main()
@@ -70,10 +86,15 @@ int main()
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        Json request = Json::parse(line, nullptr, false);
+        auto input = ovrel::parse_json_input(line);
+        Json request = std::move(input.value);
+        if (input.too_deep) {
+            writer.write(answer_line(plain_id_of(request), false, error_text_json("invalid request: " + ovrel::json_depth_error_text())));
+            continue;
+        }
         if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             Json id = request.is_object() && request.contains("id") ? request["id"] : Json(nullptr);
-            writer.write(answer_line(id, false, ovrel::to_compact_json(ovrel::OrderedJson("invalid request: expected {\"id\", \"cmd\", \"args\"}"))));
+            writer.write(answer_line(id, false, error_text_json("invalid request: expected {\"id\", \"cmd\", \"args\"}")));
             continue;
         }
         Json id = request.contains("id") ? request["id"] : Json(nullptr);
@@ -83,7 +104,7 @@ int main()
             writer.write(answer_line(id, answer.resolved, answer.json));
         });
         if (!handled)
-            writer.write(answer_line(id, false, ovrel::to_compact_json(ovrel::OrderedJson(ovrel::command_not_found_text(name)))));
+            writer.write(answer_line(id, false, error_text_json(ovrel::command_not_found_text(name))));
     }
 
     backend->on_exit();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "json_input.h"
+
 namespace ovrel::shell {
 
 namespace {
@@ -34,7 +36,10 @@ std::string_view or_null(std::string_view json) { return json.empty() ? std::str
 
 Result<BridgeRequest, MalformedRequest> parse_request(std::string_view text)
 {
-    Json message = Json::parse(text, nullptr, false);
+    auto input = parse_json_input(text);
+    Json message = std::move(input.value);
+    if (input.too_deep)
+        return MalformedRequest { message.is_object() ? read_id(message) : std::nullopt, "bridge message is " + json_depth_error_text() };
     if (message.is_discarded())
         return MalformedRequest { std::nullopt, "bridge message is not JSON" };
     if (!message.is_object())

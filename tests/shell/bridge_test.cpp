@@ -71,6 +71,18 @@ TEST(bridge_request, that_is_malformed_is_answered_when_it_has_an_id_and_dropped
     }
 }
 
+TEST(bridge_request, that_nests_too_deep_is_refused_and_answered_when_its_id_reads)
+{
+    std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    auto in_args = parse_request(R"({"id": 8, "name": "kafka_list_clusters", "args": {"x": )" + deep + "}}");
+    ASSERT_FALSE(in_args.has_value());
+    EXPECT_EQ(in_args.error().id, std::optional<std::uint64_t>(8));
+    EXPECT_EQ(in_args.error().text, "bridge message is JSON nested deeper than 512 levels");
+    auto in_id = parse_request(R"({"id": )" + deep + R"(, "name": "kafka_list_clusters"})");
+    ASSERT_FALSE(in_id.has_value());
+    EXPECT_FALSE(in_id.error().id.has_value());
+}
+
 TEST(bridge_request, is_routed_by_its_name)
 {
     EXPECT_EQ(route_of("kafka_list_clusters"), RequestRoute::Backend);
@@ -294,6 +306,18 @@ TEST_F(bridge_routing, answers_a_malformed_call_with_a_rejection_that_names_the_
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["error"], "arguments of kafka_list_clusters must be an object");
     EXPECT_EQ(call(R"({"id": 31})")["error"], "bridge message has no command name");
+}
+
+TEST_F(bridge_routing, refuses_a_call_nested_too_deep_and_answers_the_next_one)
+{
+    std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    auto refused = call(R"({"id": 32, "name": "kafka_list_clusters", "args": {"x": )" + deep + "}}");
+    EXPECT_EQ(refused, Json({ { "id", 32 }, { "ok", false }, { "error", "bridge message is JSON nested deeper than 512 levels" } }));
+    bridge->receive(R"({"id": )" + deep + R"(, "name": "window_close"})", "ovrel://localhost");
+    auto answered = call(R"({"id": 33, "name": "dialog_save", "args": {}})");
+    EXPECT_EQ(answered["id"], 33);
+    EXPECT_EQ(answered["ok"], true);
+    EXPECT_EQ(shell_commands.names, std::vector<std::string> { "dialog_save" });
 }
 
 TEST_F(bridge_routing, answers_nothing_to_messages_without_an_id_or_from_another_origin)

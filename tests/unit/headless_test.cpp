@@ -53,3 +53,26 @@ TEST(headless_driver, answers_unknown_commands_and_unreadable_arguments_with_pla
     EXPECT_NE(by_id["\"two\""]["err"].get<std::string>().find("clusterId"), std::string::npos);
     EXPECT_TRUE(by_id["null"]["err"].is_string());
 }
+
+TEST(headless_driver, refuses_a_line_nested_too_deep_and_answers_the_next)
+{
+    ovrel::test::TemporaryDirectory home;
+    std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    auto out = run_headless({
+                                R"({"id": )" + deep + R"(, "cmd": "kafka_list_clusters", "args": {}})",
+                                R"({"id": 2, "cmd": "kafka_list_clusters", "args": {"extra": )" + deep + "}}",
+                                R"({"id": 3, "cmd": "kafka_list_clusters", "args": {}})",
+                            },
+        home);
+    std::map<std::string, Json> by_id;
+    for (auto const& line : out) {
+        if (line.contains("id"))
+            by_id[line["id"].dump()] = line;
+    }
+    ASSERT_EQ(by_id.size(), 3u);
+    for (auto id : { "null", "2" }) {
+        ASSERT_TRUE(by_id[id]["err"].is_string()) << by_id[id];
+        EXPECT_EQ(by_id[id]["err"], "invalid request: JSON nested deeper than 512 levels");
+    }
+    EXPECT_EQ(by_id["3"]["ok"], Json::parse(R"({"clusters": []})"));
+}

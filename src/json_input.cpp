@@ -1,0 +1,27 @@
+#include "json_input.h"
+
+namespace ovrel {
+
+JsonInput parse_json_input(std::string_view text)
+{
+    JsonInput input;
+    // The depth the parser reports is that of the value's container, so a
+    // container at depth max_json_depth is the first one too many.
+    auto keep = [&input](int depth, Json::parse_event_t event, Json&) {
+        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= max_json_depth) {
+            input.too_deep = true;
+            return false;
+        }
+        return true;
+    };
+    input.value = Json::parse(text.begin(), text.end(), keep, false);
+    return input;
+}
+
+std::string json_depth_error_text()
+{
+    return "JSON nested deeper than " + std::to_string(max_json_depth) + " levels";
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "types.h"
+
+namespace ovrel {
+
+// Arrays and objects nested deeper than this are refused in a line from
+// outside. Copying, writing or comparing a value recurses once per level, so
+// a line of a few hundred kilobytes could otherwise exhaust the stack.
+inline constexpr std::size_t max_json_depth = 512;
+
+struct JsonInput {
+    // Discarded when the text is not JSON. When the text nests too deep, the
+    // parts below the limit are left out and the rest is kept, so a caller
+    // can still find out whom to answer.
+    Json value;
+    bool too_deep { false };
+};
+
+// Parses without recursing, so no depth of nesting can overflow the stack
+// before the limit is seen.
+JsonInput parse_json_input(std::string_view text);
+
+// "JSON nested deeper than 512 levels"
+std::string json_depth_error_text();
+
+}
