@@ -143,15 +143,35 @@ std::filesystem::path resolve_links(std::filesystem::path target, int& error_num
     return {};
 }
 
-std::string random_suffix()
+// A temporary file beside a target is named "." + the target's name (cut to
+// 100 bytes) + "." + eight random letters or digits + ".tmp".
+constexpr std::string_view temporary_alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporary_suffix_length = 8;
+
+std::string temporary_prefix(std::filesystem::path const& target)
 {
-    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    return "." + target.filename().native().substr(0, 100) + ".";
+}
+
+std::string temporary_name(std::filesystem::path const& target)
+{
     thread_local std::mt19937_64 generator { std::random_device {}() };
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
-    std::string suffix(8, ' ');
-    for (auto& c : suffix)
-        c = alphabet[pick(generator)];
-    return suffix;
+    std::uniform_int_distribution<std::size_t> pick(0, temporary_alphabet.size() - 1);
+    std::string name = temporary_prefix(target);
+    for (std::size_t i = 0; i < temporary_suffix_length; ++i)
+        name.push_back(temporary_alphabet[pick(generator)]);
+    return name + ".tmp";
+}
+
+bool is_temporary_name_of(std::string_view name, std::filesystem::path const& target)
+{
+    auto prefix = temporary_prefix(target);
+    constexpr std::string_view extension = ".tmp";
+    if (name.size() != prefix.size() + temporary_suffix_length + extension.size() || !name.starts_with(prefix)
+        || !name.ends_with(extension))
+        return false;
+    auto suffix = name.substr(prefix.size(), temporary_suffix_length);
+    return suffix.find_first_not_of(temporary_alphabet) == std::string_view::npos;
 }
 
 std::optional<ReplaceFailure> write_in_place(std::filesystem::path const& target, std::string_view content,
@@ -169,6 +189,12 @@ std::optional<ReplaceFailure> write_in_place(std::filesystem::path const& target
     return std::nullopt;
 }
 
+std::filesystem::path directory_of(std::filesystem::path const& target)
+{
+    auto directory = target.parent_path();
+    return directory.empty() ? std::filesystem::path(".") : directory;
+}
+
 // Makes the rename itself durable; the new content is in place already, so a
 // failure here is not reported.
 void sync_directory(std::filesystem::path const& directory)
@@ -178,6 +204,21 @@ void sync_directory(std::filesystem::path const& directory)
         ::fsync(handle.get());
 }
 
+}
+
+void remove_stale_temporaries(std::filesystem::path const& requested)
+{
+    int link_error = 0;
+    auto target = resolve_links(requested, link_error);
+    if (link_error)
+        return;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory_of(target), error), end; !error && it != end; it.increment(error)) {
+        if (is_temporary_name_of(it->path().filename().native(), target)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 std::optional<ReplaceFailure> replace_file(std::filesystem::path const& requested, std::string_view content,
@@ -208,17 +249,16 @@ std::optional<ReplaceFailure> replace_file(std::filesystem::path const& requeste
     if (!bits && exists)
         bits = status.st_mode & 07777;
 
-    auto directory = target.parent_path();
-    if (directory.empty())
-        directory = ".";
-    auto base_name = target.filename().native().substr(0, 100);
+    auto directory = directory_of(target);
 
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = directory / ("." + base_name + "." + random_suffix() + ".tmp");
-        // 0666 lets the file-creation mask decide, as for any new file.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = directory / temporary_name(target);
+        // Created with no more than its final bits, so no byte of it is ever
+        // readable by anyone the target does not let read; without bits, 0666
+        // lets the file-creation mask decide, as for any new file.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits.value_or(0666));
         if (fd < 0 && errno != EEXIST)
             return failure(ReplaceStep::Write, errno);
     }
@@ -231,10 +271,12 @@ std::optional<ReplaceFailure> replace_file(std::filesystem::path const& requeste
         return failure(step, error_number);
     };
 
-    if (int error = write_all(file.get(), content))
-        return abandon(ReplaceStep::Write, error);
+    // The file-creation mask may have taken bits the target has; they are
+    // given back before the first byte is written.
     if (bits && ::fchmod(file.get(), *bits) != 0)
         return abandon(mode ? ReplaceStep::Permissions : ReplaceStep::Write, errno);
+    if (int error = write_all(file.get(), content))
+        return abandon(ReplaceStep::Write, error);
     if (::fsync(file.get()) != 0)
         return abandon(ReplaceStep::Write, errno);
     if (int error = file.close())
@@ -406,6 +448,9 @@ StoreResult<void> save_settings_inner(KafkaSettings const& settings)
             return "Failed to create config directory: " + error.message();
     }
     auto file = TRY(settings_to_text(settings));
+    // Saves cut short by a crash leave their temporary files; only this
+    // process's saves run under the lock, so none of them is in use.
+    remove_stale_temporaries(path);
     if (auto failed = replace_file(path, file.text, 0600)) {
         if (failed->step == ReplaceStep::Permissions)
             return "Failed to set file permissions: " + failed->error.message();

@@ -98,10 +98,15 @@ struct ReplaceFailure {
 // file they name is replaced and the link stays. With a mode the new file
 // gets exactly those permission bits; without one it keeps the bits of the
 // file it replaces, or gets those of a freshly created file (0666 less the
-// file-creation mask). A target that is not a regular file (a pipe, a
+// file-creation mask); either way it has them before its first byte. A target that is not a regular file (a pipe, a
 // device) cannot be replaced by renaming and is written in place.
 std::optional<ReplaceFailure> replace_file(std::filesystem::path const& target, std::string_view content,
     std::optional<mode_t> mode);
+
+// Removes the temporary files that replace_file left beside the target when
+// it was cut short (the process killed between creating and renaming them).
+// Failures are ignored: a file that stays is only litter.
+void remove_stale_temporaries(std::filesystem::path const& target);
 
 }
 

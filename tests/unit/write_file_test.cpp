@@ -37,14 +37,7 @@ protected:
     }
 
     // Names beside the target other than the ones a test made itself.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (auto const& entry : std::filesystem::directory_iterator(m_directory.path()))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return ovrel::test::names_in(m_directory.path()); }
 
     TemporaryDirectory m_directory;
 };
@@ -152,6 +145,22 @@ TEST_F(WriteFile, a_failed_write_keeps_the_existing_file_whole)
     EXPECT_EQ(error_text(written), "Failed to write file: File too large");
     EXPECT_EQ(ConfigHome::read_file(target), "the previous export");
     EXPECT_EQ(entries(), std::vector<std::string> { "export.jsonl" });
+}
+
+TEST_F(WriteFile, a_write_cut_short_leaves_a_temporary_file_with_the_targets_mode_and_the_target_whole)
+{
+    auto target = at("private.sql");
+    write_text(target, "the previous export");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_TRUE(ovrel::test::killed_while_writing([&] { (void)commands::kafka_write_file(target, std::string(4096, 'y')); }, 64));
+
+    auto names = entries();
+    ASSERT_EQ(names.size(), 2u);
+    auto temporary = names[0] == "private.sql" ? names[1] : names[0];
+    EXPECT_TRUE(temporary.starts_with(".private.sql.") && temporary.ends_with(".tmp")) << temporary;
+    // Under the mask 022 a fresh file would be readable by everyone.
+    EXPECT_EQ(ConfigHome::mode_of(at(temporary)), 0600u);
+    EXPECT_EQ(ConfigHome::read_file(target), "the previous export");
 }
 
 TEST_F(WriteFile, a_link_keeps_pointing_at_the_rewritten_file)
