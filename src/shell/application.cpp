@@ -68,9 +68,9 @@ struct Application::State {
         , channel(std::move(channel_))
         , backend(backend_)
         , updater(context.updater, context.identity.version)
-        , shell_commands(updater)
+        , shell_commands(updater, chosen_paths)
         , gate(plugins, shell_commands)
-        , bridge(context.grants, context.window.label, backend, credentials, gate, channel)
+        , bridge(context.grants, context.window.label, backend, chosen_paths, credentials, gate, channel)
         , url_opener(plugins.contains(Plugin::UrlOpener))
     {
     }
@@ -80,6 +80,7 @@ struct Application::State {
     Backend& backend;
     Updater updater;
     CredentialStore credentials;
+    ChosenPaths chosen_paths;
     ShellCommands shell_commands;
     PluginGate gate;
     Bridge bridge;

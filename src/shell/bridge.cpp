@@ -30,6 +30,18 @@ Reply Bridge::reply_for(std::uint64_t id)
     };
 }
 
+std::optional<CommandAnswer> Bridge::refusal_of_unchosen_write(BridgeRequest const& request) const
+{
+    if (request.name != "kafka_write_file")
+        return std::nullopt;
+    auto path = request.args.find("path");
+    // An unreadable path is the backend's to reject, with its argument text.
+    if (path == request.args.end() || !path->is_string() || m_chosen_paths.contains(path->get_ref<std::string const&>()))
+        return std::nullopt;
+    return reject_with_code(error_code_text(ErrorCode::InternalError),
+        "Failed to write file: only a file chosen in the save dialog can be written");
+}
+
 void Bridge::receive(std::string_view text, std::string_view origin)
 {
     if (origin != app_origin) {
@@ -51,6 +63,10 @@ void Bridge::receive(std::string_view text, std::string_view origin)
     switch (route_of(request.name)) {
     case RequestRoute::Backend: {
         auto reply = reply_for(request.id);
+        if (auto refusal = refusal_of_unchosen_write(request)) {
+            reply(std::move(*refusal));
+            return;
+        }
         if (!m_backend.dispatch_command(request.name, std::move(request.args), reply))
             reply(reject_with_text(command_not_found_text(request.name)));
         return;

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib.h"
 #include "shell/bridge_protocol.h"
+#include "shell/chosen_paths.h"
 #include "shell/grants.h"
 #include "shell/page_channel.h"
 
@@ -29,14 +31,16 @@ public:
 };
 
 // Page -> shell: reads each message, sends it where its name belongs and posts
-// the answer to the page channel.
+// the answer to the page channel. kafka_write_file reaches the backend only
+// for a path the save dialog returned.
 class Bridge {
 public:
-    Bridge(CapabilityGrants const& grants, std::string window_label, Backend& backend, CommandHandler& credentials,
-        CommandHandler& shell_commands, std::shared_ptr<PageChannel> channel)
+    Bridge(CapabilityGrants const& grants, std::string window_label, Backend& backend, ChosenPaths const& chosen_paths,
+        CommandHandler& credentials, CommandHandler& shell_commands, std::shared_ptr<PageChannel> channel)
         : m_grants(grants)
         , m_window_label(std::move(window_label))
         , m_backend(backend)
+        , m_chosen_paths(chosen_paths)
         , m_credentials(credentials)
         , m_shell_commands(shell_commands)
         , m_channel(std::move(channel))
@@ -49,10 +53,12 @@ public:
 
 private:
     Reply reply_for(std::uint64_t id);
+    std::optional<CommandAnswer> refusal_of_unchosen_write(BridgeRequest const& request) const;
 
     CapabilityGrants const& m_grants;
     std::string m_window_label;
     Backend& m_backend;
+    ChosenPaths const& m_chosen_paths;
     CommandHandler& m_credentials;
     CommandHandler& m_shell_commands;
     std::shared_ptr<PageChannel> m_channel;

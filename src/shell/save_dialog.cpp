@@ -52,7 +52,17 @@ DefaultLocation split_default_path(std::string const& default_path)
     return { slash == 0 ? "/" : default_path.substr(0, slash), default_path.substr(slash + 1) };
 }
 
-void show_save_dialog(GtkWindow* parent, SaveDialogOptions options, Reply reply)
+void answer_save_dialog(char const* path, ChosenPaths& chosen, Reply const& reply)
+{
+    if (!path) {
+        reply(resolve_null());
+        return;
+    }
+    chosen.remember(path);
+    reply(resolve_with(nlohmann::json(std::string(path)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+}
+
+void show_save_dialog(GtkWindow* parent, SaveDialogOptions options, ChosenPaths& chosen, Reply reply)
 {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
@@ -74,14 +84,15 @@ void show_save_dialog(GtkWindow* parent, SaveDialogOptions options, Reply reply)
         gtk_file_chooser_add_filter(chooser, file_filter); // takes the floating reference
     }
 
-    auto* pending = new Reply(std::move(reply));
+    struct Pending {
+        ChosenPaths& chosen;
+        Reply reply;
+    };
+    auto* pending = new Pending { chosen, std::move(reply) };
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-        std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GCharPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr);
-        if (path)
-            (*reply)(resolve_with(nlohmann::json(std::string(path.get())).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
-        else
-            (*reply)(resolve_null());
+        answer_save_dialog(path.get(), pending->chosen, pending->reply);
         // The reference taken at creation ends with the answer.
         g_object_unref(dialog);
     }),

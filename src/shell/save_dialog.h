@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge.h"
+#include "shell/chosen_paths.h"
 
 namespace ovrel::shell {
 
@@ -31,7 +32,11 @@ struct DefaultLocation {
 };
 DefaultLocation split_default_path(std::string const& default_path);
 
-// The native save dialog; answers the chosen path, or null when cancelled.
-void show_save_dialog(GtkWindow* parent, SaveDialogOptions options, Reply reply);
+// Answers the dialog's call with the path the user chose, which the page may
+// then write, or with null when the dialog was cancelled (no path).
+void answer_save_dialog(char const* path, ChosenPaths& chosen, Reply const& reply);
+
+// The native save dialog; answers as answer_save_dialog does.
+void show_save_dialog(GtkWindow* parent, SaveDialogOptions options, ChosenPaths& chosen, Reply reply);
 
 }

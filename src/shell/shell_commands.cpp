@@ -38,7 +38,7 @@ void ShellCommands::run(BridgeRequest const& request, Reply reply)
             reply(reject_with_text(options.error().text));
             return;
         }
-        show_save_dialog(parent, std::move(options.value()), std::move(reply));
+        show_save_dialog(parent, std::move(options.value()), m_chosen_paths, std::move(reply));
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/bridge.h"
+#include "shell/chosen_paths.h"
 #include "shell/main_window.h"
 #include "shell/updater.h"
 
@@ -10,8 +11,9 @@ namespace ovrel::shell {
 // save dialog, the URL opener and the updater.
 class ShellCommands final : public CommandHandler {
 public:
-    explicit ShellCommands(Updater& updater)
+    ShellCommands(Updater& updater, ChosenPaths& chosen_paths)
         : m_updater(updater)
+        , m_chosen_paths(chosen_paths)
     {
     }
 
@@ -22,6 +24,7 @@ public:
 
 private:
     Updater& m_updater;
+    ChosenPaths& m_chosen_paths;
     WindowControls* m_window = nullptr;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "shell/bridge.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_channel.h"
+#include "shell/save_dialog.h"
 
 using namespace ovrel;
 using namespace ovrel::shell;
@@ -232,7 +236,7 @@ protected:
         ASSERT_TRUE(made.has_value());
         grants.emplace(std::move(made.value()));
         backend = Backend::create(std::make_shared<PageEventSink>(channel));
-        bridge.emplace(*grants, "main", *backend, credentials, shell_commands, channel);
+        bridge.emplace(*grants, "main", *backend, chosen_paths, credentials, shell_commands, channel);
     }
 
     void TearDown() override
@@ -254,6 +258,7 @@ protected:
     std::size_t expected = 0;
     std::optional<CapabilityGrants> grants;
     std::unique_ptr<Backend> backend;
+    ChosenPaths chosen_paths;
     RecordingHandler credentials;
     RecordingHandler shell_commands;
     std::optional<Bridge> bridge;
@@ -330,4 +335,63 @@ TEST_F(bridge_routing, answers_nothing_to_messages_without_an_id_or_from_another
     EXPECT_EQ(collector.settle(), 0u);
     EXPECT_TRUE(shell_commands.names.empty());
     EXPECT_TRUE(credentials.names.empty());
+}
+
+namespace {
+
+std::filesystem::path make_temporary_directory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ovrel-bridge-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+std::string contents_of(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}
+
+TEST_F(bridge_routing, writes_a_file_only_at_a_path_the_save_dialog_returned)
+{
+    auto directory = make_temporary_directory();
+    ASSERT_FALSE(directory.empty());
+    auto chosen = (directory / "orders.csv").string();
+    auto write = [&](std::string const& path, std::string const& content = "a,b\n") {
+        return call(Json({ { "id", 50 }, { "name", "kafka_write_file" }, { "args", { { "path", path }, { "content", content } } } }).dump());
+    };
+    Json const refused = { { "id", 50 }, { "ok", false },
+        { "error", { { "code", "INTERNAL_ERROR" }, { "message", "Failed to write file: only a file chosen in the save dialog can be written" } } } };
+
+    EXPECT_EQ(write(chosen), refused);
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+
+    std::vector<CommandAnswer> dialog_answers;
+    Reply record = [&](CommandAnswer answer) { dialog_answers.push_back(std::move(answer)); };
+    answer_save_dialog(nullptr, chosen_paths, record);
+    answer_save_dialog(chosen.c_str(), chosen_paths, record);
+    ASSERT_EQ(dialog_answers.size(), 2u);
+    EXPECT_EQ(dialog_answers[0].json, "null");
+    EXPECT_EQ(Json::parse(dialog_answers[1].json), chosen);
+
+    EXPECT_EQ(write(chosen), Json::parse(R"({"id":50,"ok":true,"value":null})"));
+    EXPECT_EQ(contents_of(chosen), "a,b\n");
+    // Only the very text the dialog returned: no other spelling of it, no other file, no new tree.
+    EXPECT_EQ(write((directory / "." / "orders.csv").string(), "replaced"), refused);
+    EXPECT_EQ(contents_of(chosen), "a,b\n");
+    for (auto const& other : { (directory / "other.csv").string(), (directory / "new" / "tree" / "orders.csv").string(),
+             std::string("orders.csv") }) {
+        EXPECT_EQ(write(other), refused) << other;
+        EXPECT_FALSE(std::filesystem::exists(other)) << other;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory / "new"));
+
+    // A call whose path does not read is rejected by the backend's argument reader.
+    auto unreadable = call(R"({"id": 51, "name": "kafka_write_file", "args": {"content": "x"}})");
+    ASSERT_TRUE(unreadable["error"].is_string()) << unreadable;
+    EXPECT_NE(unreadable["error"].get<std::string>().find("path"), std::string::npos) << unreadable;
+    std::filesystem::remove_all(directory);
 }
