@@ -88,7 +88,7 @@ ShellResult<UpdatePublicKey> read_update_public_key(std::string_view base64_file
     return UpdatePublicKey { key.substr(2, 8), key.substr(10) };
 }
 
-ShellResult<void> verify_update_signature(UpdatePublicKey const& key, std::string_view base64_signature_file, std::string_view release)
+ShellResult<std::string> verify_update_signature(UpdatePublicKey const& key, std::string_view base64_signature_file, std::string_view release)
 {
     auto lines = lines_of(base64_decode(base64_signature_file));
     if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(trusted_prefix))
@@ -113,10 +113,10 @@ ShellResult<void> verify_update_signature(UpdatePublicKey const& key, std::strin
     if (!ed25519_verifies(key.key, raw_signature, algorithm == "ED" ? std::string_view(digest) : release))
         return Failure(std::string("the update's signature does not verify"));
 
-    std::string trusted = std::string(raw_signature) + lines[2].substr(trusted_prefix.size());
-    if (!ed25519_verifies(key.key, global_signature, trusted))
+    auto comment = lines[2].substr(trusted_prefix.size());
+    if (!ed25519_verifies(key.key, global_signature, std::string(raw_signature) + comment))
         return Failure(std::string("the update's trusted comment does not verify"));
-    return Success {};
+    return comment;
 }
 
 }

@@ -18,7 +18,8 @@ ShellResult<UpdatePublicKey> read_update_public_key(std::string_view base64_file
 
 // Checks a release against the Base64 of its four-line signature file: the
 // signature over the file (or over its BLAKE2b-512 digest) by the configured
-// key, and the signature over the trusted comment.
-ShellResult<void> verify_update_signature(UpdatePublicKey const& key, std::string_view base64_signature_file, std::string_view release);
+// key, and the signature over the trusted comment. Yields the trusted
+// comment, which only the key's holder can have written.
+ShellResult<std::string> verify_update_signature(UpdatePublicKey const& key, std::string_view base64_signature_file, std::string_view release);
 
 }

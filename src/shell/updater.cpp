@@ -44,6 +44,40 @@ std::optional<Version> parse_version(std::string_view text)
     return version;
 }
 
+bool is_release_version(std::string_view text)
+{
+    constexpr std::size_t max_digits = 9;
+    int numbers = 0;
+    std::size_t digits = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (digits == 0)
+                return false;
+            ++numbers;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < max_digits) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && numbers == 2;
+}
+
+// The trusted comment's fields are separated by tabs.
+bool names_version(std::string_view comment, std::string_view version)
+{
+    std::string wanted = "version:" + std::string(version);
+    while (true) {
+        auto tab = comment.find('\t');
+        if (comment.substr(0, tab) == wanted)
+            return true;
+        if (tab == std::string_view::npos)
+            return false;
+        comment.remove_prefix(tab + 1);
+    }
+}
+
 std::string field(nlohmann::json const& object, char const* key)
 {
     auto it = object.find(key);
@@ -78,7 +112,7 @@ ShellResult<UpdateManifest> read_update_manifest(std::string_view text)
         return Failure(std::string("the update feed's answer is not a JSON object"));
     UpdateManifest manifest;
     manifest.version = field(json, "version");
-    if (!compare_versions(manifest.version, manifest.version))
+    if (!is_release_version(manifest.version))
         return Failure(std::string("the update feed names no valid version"));
     manifest.notes = field(json, "notes");
     manifest.date = field(json, "pub_date");
@@ -93,6 +127,20 @@ ShellResult<UpdateManifest> read_update_manifest(std::string_view text)
     if (!manifest.url.starts_with("https://") || manifest.signature.empty())
         return Failure(std::string("the update feed's release has no HTTPS address or no signature"));
     return manifest;
+}
+
+ShellResult<void> accept_release(UpdatePublicKey const& key, std::string_view current_version,
+    UpdateManifest const& offered, std::string_view release)
+{
+    auto order = compare_versions(current_version, offered.version);
+    if (!is_release_version(offered.version) || !order || *order >= 0)
+        return Failure("version " + offered.version + " is not newer than the running version " + std::string(current_version));
+    auto comment = verify_update_signature(key, offered.signature, release);
+    if (!comment)
+        return Failure(comment.error().text);
+    if (!names_version(comment.value(), offered.version))
+        return Failure("the update's signed trusted comment does not name version " + offered.version);
+    return Success {};
 }
 
 Updater::Updater(UpdaterSettings settings, std::string current_version)
@@ -198,8 +246,8 @@ void Updater::download_then(Reply reply, bool install_after)
             reply(reject_with_text("the update could not be downloaded from " + release.url + ": " + body.error().text));
             return;
         }
-        if (auto verified = verify_update_signature(*m_key, release.signature, body.value()); !verified) {
-            reply(reject_with_text(verified.error().text + "; the download was discarded"));
+        if (auto accepted = accept_release(*m_key, m_current_version, release, body.value()); !accepted) {
+            reply(reject_with_text(accepted.error().text + "; the download was discarded"));
             return;
         }
         GCharPtr directory(g_build_filename(g_get_user_cache_dir(), "ovrel", "updates", nullptr));

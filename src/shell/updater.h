@@ -25,11 +25,21 @@ struct UpdateManifest {
 
 inline constexpr std::string_view update_platform = "linux-x86_64";
 
+// The feed's version must be a release version: three numbers of at most
+// nine digits, joined by dots. It becomes part of a file name.
 ShellResult<UpdateManifest> read_update_manifest(std::string_view text);
 
 // Semantic versions compared by their numbers; a pre-release sorts before its
 // release. Nullopt when either is not a version.
 std::optional<int> compare_versions(std::string_view left, std::string_view right);
+
+// Whether downloaded bytes are the release the feed offers, and one worth
+// taking: the offered version must be newer than the running one, the bytes
+// signed by the key, and the signed trusted comment must name the offered
+// version in a tab-separated field "version:<version>", so an older signed
+// release cannot be passed off as a newer one.
+ShellResult<void> accept_release(UpdatePublicKey const& key, std::string_view current_version,
+    UpdateManifest const& offered, std::string_view release);
 
 // The self-updater: registered with the feed's endpoint and public key, and
 // acting only when the page asks. Nothing in the application starts a check.
