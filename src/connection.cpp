@@ -56,6 +56,12 @@ void destroy_client(ClientKind kind, rd_kafka_t* client)
     switch (kind) {
     case ClientKind::MetadataConsumer:
     case ClientKind::Consumer:
+        // After a fatal error the close would wait for an unassign that the
+        // fatal state never serves; such a consumer is destroyed without it.
+        if (rd_kafka_fatal_error(client, nullptr, 0) != RD_KAFKA_RESP_ERR_NO_ERROR) {
+            rd_kafka_destroy_flags(client, RD_KAFKA_DESTROY_F_NO_CONSUMER_CLOSE);
+            return;
+        }
         if (!rd_kafka_consumer_closed(client))
             rd_kafka_consumer_close(client);
         break;

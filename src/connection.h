@@ -25,7 +25,8 @@ namespace ovrel {
 using ClientConfig = std::vector<std::pair<std::string, std::string>>;
 
 // A librdkafka client shared by everyone who uses it. The last handle to go
-// shuts the client down (consumers closed, producers flushed) and destroys it.
+// shuts the client down (consumers closed unless a fatal error left them
+// unable to close, producers flushed) and destroys it.
 using KafkaClient = std::shared_ptr<rd_kafka_t>;
 
 // What the delivery report of one produced message says.

@@ -274,22 +274,6 @@ std::string buffer_full_payload(std::string const& consumer_id, std::uint64_t co
     return payload;
 }
 
-// librdkafka 2.8 cannot shut a consumer down after a fatal error: the
-// shutdown waits for an unassign that the fatal state never serves, and
-// spins. Such a client is paused and kept for the life of the process
-// instead of being destroyed; fatal errors need static group membership,
-// which these consumers never use, so this is a last resort.
-void keep_failed_client(KafkaClient const& client)
-{
-    rd_kafka_topic_partition_list_t* assigned = nullptr;
-    if (rd_kafka_assignment(client.get(), &assigned) == RD_KAFKA_RESP_ERR_NO_ERROR && assigned) {
-        rd_kafka_pause_partitions(client.get(), assigned);
-        rd_kafka_topic_partition_list_destroy(assigned);
-    }
-    // Deliberately never deleted, so no destructor runs at exit either.
-    (void)new KafkaClient(client);
-}
-
 using SteadyClock = std::chrono::steady_clock;
 
 // A 100 ms interval counted from its start whose missed ticks are skipped;
@@ -372,7 +356,6 @@ void consume_loop(PollingTask task)
                 batch.flush(task.app);
                 activity_log::log_api_error(task.app, "consume", task.cluster_id,
                     rd_kafka_message_errstr(message.get()), SteadyClock::now() - started);
-                keep_failed_client(task.consumer);
                 break;
             }
             batch.append(view_of(*message, header_storage));

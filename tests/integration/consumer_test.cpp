@@ -497,6 +497,41 @@ TEST_F(ConsumerTest, a_fatal_error_ends_the_consumer_and_is_reported_once)
     EXPECT_FALSE(paused.resolved);
 }
 
+namespace {
+
+std::size_t thread_count()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+}
+
+TEST_F(ConsumerTest, a_fatal_error_leaves_no_client_or_thread_behind)
+{
+    auto topic = new_topic();
+    producer.produce_many(topic, 10);
+    // The connection's and the test's own clients have their threads by now.
+    auto const before = thread_count();
+    auto id = backend.start(start_args(topic));
+    ASSERT_TRUE(backend.events->wait_for_messages(id, 10));
+    EXPECT_GT(thread_count(), before);
+    {
+        std::lock_guard lock(backend.context.consumers.registry->mutex);
+        auto& entry = backend.context.consumers.registry->manager.consumers.at(id);
+        rd_kafka_test_fatal_error(entry.consumer.get(), RD_KAFKA_RESP_ERR_OUT_OF_ORDER_SEQUENCE_NUMBER, "made up for the test");
+    }
+    // The polling task ends only after the last handle to its client is gone.
+    ASSERT_TRUE(backend.wait_until_tasks_end());
+    EXPECT_FALSE(backend.is_registered(id));
+    auto deadline = Clock::now() + 10s;
+    while (thread_count() > before && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(thread_count(), before);
+}
+
 // The test broker cannot be made to fail fetches, so this one case runs
 // against librdkafka's built-in mock cluster, which can.
 TEST(consumer_errors, a_failed_fetch_is_information_and_the_consumer_goes_on)
