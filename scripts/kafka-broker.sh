@@ -4,6 +4,7 @@
 #   kafka-broker.sh fetch <version>...                 gather the broker's jars with Maven
 #   kafka-broker.sh start <version> <port-base> <dir>  fresh broker in <dir>, writes <dir>/env.sh
 #   kafka-broker.sh stop <dir>                         stop the broker started in <dir>
+#   kafka-broker.sh restart <dir>                      stop it and run it again with its data
 #
 # Ports from <port-base>: +0 PLAINTEXT, +1 SASL_PLAINTEXT (PLAIN, SCRAM-SHA-256/512),
 # +2 SSL, +3 SSL with client certificates required, +4 SASL_SSL, +5 KRaft controller.
@@ -103,6 +104,58 @@ show_log_tail() {
   tail -n 60 "$1/broker.log" >&2 || true
 }
 
+# Sets cp and jvm, which the caller declares local, for running Kafka <version>.
+java_setup() {
+  local version=$1 jvm_log
+  cp="$(jars_dir "$version")/*"
+  case $(major_of "$version") in
+    3) jvm_log=(-Dlog4j.configuration="file:$here/kafka/log4j.properties") ;;
+    *) jvm_log=(-Dlog4j2.configurationFile="$here/kafka/log4j2.properties") ;;
+  esac
+  # A small test broker: the C1 compiler and the serial collector start it seconds sooner on two cores.
+  jvm=(-Xms256m -Xmx512m -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -Djava.awt.headless=true "${jvm_log[@]}")
+}
+
+# Runs the broker configured in <dir> and waits until it serves <plain-port>.
+launch() {
+  local version=$1 dir=$2 p_plain=$3 cp jvm
+  java_setup "$version"
+  setsid "$java" "${jvm[@]}" -cp "$cp" kafka.Kafka "$dir/server.properties" \
+    > "$dir/broker.log" 2>&1 < /dev/null &
+  local pid=$!
+  echo "$pid" > "$dir/broker.pid"
+
+  local deadline=$((SECONDS + start_timeout))
+  until grep -q "Kafka Server started" "$dir/broker.log" 2>/dev/null && port_open "$p_plain"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "kafka-broker: Kafka $version exited while starting" >&2
+      show_log_tail "$dir"
+      rm -f "$dir/broker.pid"
+      exit 1
+    fi
+    if ((SECONDS >= deadline)); then
+      echo "kafka-broker: Kafka $version was not ready within $start_timeout s" >&2
+      show_log_tail "$dir"
+      stop "$dir"
+      exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+# Stops the broker started in <dir> and runs it again with its data, ports
+# and credentials: an outage as clients see one.
+restart() {
+  local dir version plain
+  dir=$(cd "${1:?usage: kafka-broker.sh restart <dir>}" 2>/dev/null && pwd) || die "no broker directory: $1"
+  [ -f "$dir/env.sh" ] || die "no broker was started in $dir"
+  version=$(. "$dir/env.sh" && echo "$OVREL_KAFKA_VERSION")
+  plain=$(. "$dir/env.sh" && echo "$OVREL_KAFKA_PLAINTEXT")
+  stop "$dir"
+  launch "$version" "$dir" "${plain##*:}"
+  echo "kafka-broker: Kafka $version running again in $dir (pid $(cat "$dir/broker.pid"))"
+}
+
 start() {
   local version=$1 base=$2 dir=$3
   check_version "$version"
@@ -180,14 +233,8 @@ EOF
     done
   } > "$dir/server.properties"
 
-  local cp jvm_log
-  cp="$(jars_dir "$version")/*"
-  case $(major_of "$version") in
-    3) jvm_log=(-Dlog4j.configuration="file:$here/kafka/log4j.properties") ;;
-    *) jvm_log=(-Dlog4j2.configurationFile="$here/kafka/log4j2.properties") ;;
-  esac
-  # A small test broker: the C1 compiler and the serial collector start it seconds sooner on two cores.
-  local jvm=(-Xms256m -Xmx512m -XX:+UseSerialGC -XX:TieredStopAtLevel=1 -Djava.awt.headless=true "${jvm_log[@]}")
+  local cp jvm
+  java_setup "$version"
 
   # A random cluster id in Kafka's Uuid form: 16 bytes, URL-safe base64 without padding.
   # One that begins with "-" would be read as an option by the storage tool.
@@ -206,27 +253,7 @@ EOF
     exit 1
   fi
 
-  setsid "$java" "${jvm[@]}" -cp "$cp" kafka.Kafka "$dir/server.properties" \
-    > "$dir/broker.log" 2>&1 < /dev/null &
-  local pid=$!
-  echo "$pid" > "$dir/broker.pid"
-
-  local deadline=$((SECONDS + start_timeout))
-  until grep -q "Kafka Server started" "$dir/broker.log" 2>/dev/null && port_open "$p_plain"; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "kafka-broker: Kafka $version exited while starting" >&2
-      show_log_tail "$dir"
-      rm -f "$dir/broker.pid"
-      exit 1
-    fi
-    if ((SECONDS >= deadline)); then
-      echo "kafka-broker: Kafka $version was not ready within $start_timeout s" >&2
-      show_log_tail "$dir"
-      stop "$dir"
-      exit 1
-    fi
-    sleep 0.2
-  done
+  launch "$version" "$dir" "$p_plain"
 
   cat > "$dir/env.sh" <<EOF
 # Written by scripts/kafka-broker.sh for the broker in this directory.
@@ -248,7 +275,7 @@ export OVREL_KAFKA_SCRAM256_PASSWORD='$scram256_pass'
 export OVREL_KAFKA_SCRAM512_USER='$scram512_user'
 export OVREL_KAFKA_SCRAM512_PASSWORD='$scram512_pass'
 EOF
-  echo "kafka-broker: Kafka $version ready on 127.0.0.1:$p_plain-$p_sasl_ssl in $((SECONDS - began)) s (pid $pid); source $dir/env.sh"
+  echo "kafka-broker: Kafka $version ready on 127.0.0.1:$p_plain-$p_sasl_ssl in $((SECONDS - began)) s (pid $(cat "$dir/broker.pid")); source $dir/env.sh"
 }
 
 case ${1:-} in
@@ -265,7 +292,11 @@ case ${1:-} in
     [ $# -eq 2 ] || die "usage: kafka-broker.sh stop <dir>"
     stop "$2"
     ;;
+  restart)
+    [ $# -eq 2 ] || die "usage: kafka-broker.sh restart <dir>"
+    restart "$2"
+    ;;
   *)
-    die "usage: kafka-broker.sh fetch <version>... | start <version> <port-base> <dir> | stop <dir>"
+    die "usage: kafka-broker.sh fetch <version>... | start <version> <port-base> <dir> | stop <dir> | restart <dir>"
     ;;
 esac
