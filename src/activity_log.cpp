@@ -56,13 +56,13 @@ static std::optional<std::string> to_owned(std::optional<std::string_view> text)
     return std::string(*text);
 }
 
-void log_api_success(AppHandle const& app, std::string_view operation, std::optional<std::string_view> cluster_id,
-    std::optional<std::string> details, std::chrono::nanoseconds elapsed)
+static void send_api(AppHandle const& app, std::string_view level, std::string_view operation, std::string_view outcome,
+    std::optional<std::string_view> cluster_id, std::optional<std::string> details, std::chrono::nanoseconds elapsed)
 {
     send(app,
         BackendLogEvent {
-            .level = "info",
-            .message = std::string(operation) + " completed",
+            .level = std::string(level),
+            .message = std::string(operation) + " " + std::string(outcome),
             .category = "api",
             .cluster_id = to_owned(cluster_id),
             .details = std::move(details),
@@ -70,18 +70,22 @@ void log_api_success(AppHandle const& app, std::string_view operation, std::opti
         });
 }
 
+void log_api_success(AppHandle const& app, std::string_view operation, std::optional<std::string_view> cluster_id,
+    std::optional<std::string> details, std::chrono::nanoseconds elapsed)
+{
+    send_api(app, "info", operation, "completed", cluster_id, std::move(details), elapsed);
+}
+
 void log_api_error(AppHandle const& app, std::string_view operation, std::optional<std::string_view> cluster_id,
     std::string_view error_text, std::chrono::nanoseconds elapsed)
 {
-    send(app,
-        BackendLogEvent {
-            .level = "error",
-            .message = std::string(operation) + " failed",
-            .category = "api",
-            .cluster_id = to_owned(cluster_id),
-            .details = std::string(error_text),
-            .duration_ms = elapsed_ms(elapsed),
-        });
+    send_api(app, "error", operation, "failed", cluster_id, std::string(error_text), elapsed);
+}
+
+void log_api_notice(AppHandle const& app, std::string_view level, std::string_view operation, std::string_view outcome,
+    std::optional<std::string_view> cluster_id, std::string details, std::chrono::nanoseconds elapsed)
+{
+    send_api(app, level, operation, outcome, cluster_id, std::move(details), elapsed);
 }
 
 }

@@ -37,6 +37,11 @@ void log_api_success(AppHandle const&, std::string_view operation, std::optional
     std::optional<std::string> details, std::chrono::nanoseconds elapsed);
 void log_api_error(AppHandle const&, std::string_view operation, std::optional<std::string_view> cluster_id,
     std::string_view error_text, std::chrono::nanoseconds elapsed);
+// A turn in an operation that goes on, neither its success nor its failure
+// (a consumer losing and regaining its brokers): the message is the
+// operation name, a space and the outcome, at the given level.
+void log_api_notice(AppHandle const&, std::string_view level, std::string_view operation, std::string_view outcome,
+    std::optional<std::string_view> cluster_id, std::string details, std::chrono::nanoseconds elapsed);
 
 template<typename T>
 void log_result(AppHandle const& app, std::string_view operation, std::optional<std::string_view> cluster_id,

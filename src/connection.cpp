@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include <atomic>
+
 namespace ovrel {
 
 namespace connection {
@@ -47,6 +49,19 @@ void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
         }
     }
     rd_kafka_event_destroy(event);
+}
+
+// What a consumer client's error callback noted for its polling task.
+struct ConsumerNotices {
+    std::atomic<bool> all_brokers_down { false };
+};
+
+// Served on the thread that polls the consumer. Every other error is one
+// librdkafka retries by itself and is dropped, like its log lines.
+void note_consumer_error(rd_kafka_t*, int error, char const*, void* opaque)
+{
+    if (error == RD_KAFKA_RESP_ERR__ALL_BROKERS_DOWN && opaque)
+        static_cast<ConsumerNotices*>(opaque)->all_brokers_down.store(true);
 }
 
 constexpr int producer_flush_timeout_ms = 5'000;
@@ -182,13 +197,24 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
     if (serves_background_queue)
         rd_kafka_conf_set_background_event_cb(conf.get(), serve_background_event);
 
+    std::unique_ptr<ConsumerNotices> notices;
+    if (kind == ClientKind::Consumer) {
+        notices = std::make_unique<ConsumerNotices>();
+        rd_kafka_conf_set_opaque(conf.get(), notices.get());
+        rd_kafka_conf_set_error_cb(conf.get(), note_consumer_error);
+    }
+
     auto type = kind == ClientKind::AdminClient || kind == ClientKind::Producer ? RD_KAFKA_PRODUCER : RD_KAFKA_CONSUMER;
     rd_kafka_t* client = rd_kafka_new(type, conf.get(), error_text, sizeof error_text);
     if (!client)
         return std::string(error_text);
     // rd_kafka_new took ownership of the configuration.
     (void)conf.release();
-    KafkaClient handle(client, [kind](rd_kafka_t* client) { destroy_client(kind, client); });
+    // The notices outlive the client, whose callbacks may use them to its end.
+    KafkaClient handle(client, [kind, notices = notices.release()](rd_kafka_t* client) {
+        destroy_client(kind, client);
+        delete notices;
+    });
 
     if (serves_background_queue) {
         // Nobody polls these clients, so their main queue (delivery reports,
@@ -198,6 +224,12 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
         rd_kafka_queue_forward(main_queue.get(), background_queue.get());
     }
     return handle;
+}
+
+bool take_all_brokers_down(rd_kafka_t* consumer)
+{
+    auto* notices = static_cast<ConsumerNotices*>(rd_kafka_opaque(consumer));
+    return notices && notices->all_brokers_down.exchange(false);
 }
 
 Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)

@@ -80,6 +80,12 @@ std::optional<std::string> find_property(ClientConfig const&, std::string_view n
 // lines are dropped, so no configuration value ever reaches a log.
 Result<KafkaClient, std::string> create_client(ClientKind, ClientConfig const&);
 
+// True once after librdkafka reported every broker of a consumer client
+// (ClientKind::Consumer) unreachable, false otherwise. librdkafka reports it
+// through the client's error callback while the consumer is polled, not as
+// a message, so the polling task asks after each poll.
+bool take_all_brokers_down(rd_kafka_t* consumer);
+
 struct MetadataDeleter {
     void operator()(rd_kafka_metadata_t const* metadata) const { rd_kafka_metadata_destroy(metadata); }
 };

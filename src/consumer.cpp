@@ -306,6 +306,35 @@ private:
     SteadyClock::time_point m_next;
 };
 
+// While every broker of the cluster is unreachable librdkafka keeps trying
+// by itself and may say so on every round; the user hears once when the
+// outage begins and once when messages flow again.
+class BrokerOutage {
+public:
+    void all_brokers_down(PollingTask const& task, SteadyClock::time_point consumer_started)
+    {
+        if (m_ongoing)
+            return;
+        m_ongoing = true;
+        m_began = SteadyClock::now();
+        activity_log::log_api_notice(task.app, "warning", "consume", "interrupted", task.cluster_id,
+            "Every broker of the cluster is unreachable; the consumer keeps trying", m_began - consumer_started);
+    }
+
+    void message_received(PollingTask const& task)
+    {
+        if (!m_ongoing)
+            return;
+        m_ongoing = false;
+        activity_log::log_api_notice(task.app, "info", "consume", "resumed", task.cluster_id,
+            "Messages are flowing again", SteadyClock::now() - m_began);
+    }
+
+private:
+    bool m_ongoing { false };
+    SteadyClock::time_point m_began {};
+};
+
 void consume_loop(PollingTask task)
 {
     pthread_setname_np(pthread_self(), "ovrel-consume");
@@ -317,6 +346,7 @@ void consume_loop(PollingTask task)
         std::vector<ReceivedHeader> header_storage;
         std::uint64_t count = 0;
         Ticker ticker;
+        BrokerOutage outage;
 
         while (true) {
             if (task.stop->load()) {
@@ -345,6 +375,8 @@ void consume_loop(PollingTask task)
                         "Failed to receive messages", SteadyClock::now() - started);
                     break;
                 }
+                if (connection::take_all_brokers_down(task.consumer.get()))
+                    outage.all_brokers_down(task, started);
                 continue;
             }
             auto message = fetched.take();
@@ -358,6 +390,7 @@ void consume_loop(PollingTask task)
                     rd_kafka_message_errstr(message.get()), SteadyClock::now() - started);
                 break;
             }
+            outage.message_received(task);
             batch.append(view_of(*message, header_storage));
             message.reset();
             ++count;
@@ -470,7 +503,8 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
     if (!client)
         return consumer_error("Failed to create consumer: " + client.error());
     rd_kafka_t* handle = client->get();
-    // Errors and other events arrive with the messages, where the polling task reads them.
+    // Consumer errors and other events arrive with the messages, where the
+    // polling task reads them; client-wide errors go to the error callback.
     rd_kafka_poll_set_consumer(handle);
 
     PartitionList assignment(rd_kafka_topic_partition_list_new(0));

@@ -146,8 +146,9 @@ struct TestRecord {
 // Writes records with librdkafka's producer and waits until all are stored.
 class TestProducer {
 public:
-    TestProducer()
-        : m_client(make_client(RD_KAFKA_PRODUCER, { { "linger.ms", "5" }, { "enable.idempotence", "true" } }))
+    // To the test broker, unless other servers are named.
+    explicit TestProducer(std::optional<std::string> const& servers = std::nullopt)
+        : m_client(make_client(RD_KAFKA_PRODUCER, settings(servers)))
     {
     }
 
@@ -183,6 +184,14 @@ public:
     void flush() { ASSERT_EQ(rd_kafka_flush(m_client.get(), 30'000), RD_KAFKA_RESP_ERR_NO_ERROR); }
 
 private:
+    static std::vector<std::pair<std::string, std::string>> settings(std::optional<std::string> const& servers)
+    {
+        std::vector<std::pair<std::string, std::string>> settings = { { "linger.ms", "5" }, { "enable.idempotence", "true" } };
+        if (servers)
+            settings.emplace_back("bootstrap.servers", *servers);
+        return settings;
+    }
+
     Client m_client;
 };
 
