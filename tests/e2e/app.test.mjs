@@ -177,6 +177,10 @@ describe("the command bridge", () => {
     assert.equal(typeof missingName.error, "string");
     const badArgs = await session.postRaw(JSON.stringify({ id: 2 ** 41 + 1, name: "kafka_list_clusters", args: [1] }), 2 ** 41 + 1);
     assert.equal(badArgs.ok, false);
+    const deep = "[".repeat(100000) + "]".repeat(100000);
+    const deepArgs = await session.postRaw(`{"id": ${2 ** 41 + 2}, "name": "kafka_list_clusters", "args": {"x": ${deep}}}`, 2 ** 41 + 2);
+    assert.deepEqual({ ok: deepArgs.ok, error: deepArgs.error }, { ok: false, error: "bridge message is JSON nested deeper than 512 levels" });
+    assert.equal(await session.postRaw(`{"id": ${deep}, "name": "kafka_list_clusters"}`, null, 300), null);
     const answer = await session.invoke("kafka_list_clusters");
     assert.equal(typeof answer.ok, "boolean");
   });
