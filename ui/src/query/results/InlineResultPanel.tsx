@@ -94,9 +94,10 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
           <Action label="Hide results" onClick={props.onHide}><EyeOff className="size-3" /></Action>
         </div>
       </div>
+      {/* The handle stands inside the content height, so the panel fits its zone and leaves the gap below free. */}
       {expanded && (
-        <>
-          <div className={cn("inline-result__content", resizing && "inline-result__content--resizing")} style={{ height }}>
+        <div className={cn("inline-result__content", resizing && "inline-result__content--resizing")} style={{ height }}>
+          <div className="inline-result__list">
             {shown.length === 0 ? (
               <div className="inline-result__empty">{isRunning ? "Waiting for messages..." : "No messages"}</div>
             ) : (
@@ -110,7 +111,7 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
             )}
           </div>
           <div role="separator" aria-label="Resize results area" className="inline-result__resize-handle" onPointerDown={startResize}>⋯</div>
-        </>
+        </div>
       )}
     </div>
   );
