@@ -1,7 +1,7 @@
 // End-to-end tests of the query editor in the real window, against the test
 // broker: a statement typed into the code editor and run, its inline result
 // panel and every control of it used with a real pointer, the results tab,
-// and the code lenses that run and stop.
+// and the code lenses that run, stop and count.
 
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -322,5 +322,24 @@ describe("the query editor", () => {
     assert.deepEqual(delivered, []);
     const state = await session.execute(`return (() => { ${panelState(earliestTopic)} })()`);
     assert.equal(state.count, "4");
+  });
+
+  test("counts the first message of an OFFSET latest query in its lens, also when the editor loses the focus meanwhile", async () => {
+    await pointerClick(session, "the second statement's ▶ Run lens", `(${lensesInOrder}.filter((a) => a.textContent === "▶ Run")[1] ?? null)`);
+    await waitForPanel("the waiting live panel", latestTopic, 's.live && s.count === "0" && !s.expanded');
+    await waitForLens("the ■ Stop lens", /^■ Stop$/);
+    await session.execute(`document.querySelector(".monaco-editor textarea")?.focus(); return null`);
+    await publish(latestTopic, { value: "first" });
+    // The focus leaves the editor right after the panel counted the message.
+    await session.executeAsync(`
+      const done = arguments[0];
+      const check = () => {
+        if (${panelOf(latestTopic)}?.querySelector(".inline-result__count").textContent === "1") setTimeout(() => { document.activeElement.blur(); done(null); }, 50);
+        else requestAnimationFrame(check);
+      };
+      check();
+    `);
+    await waitForPanel("the expanded panel with the message", latestTopic, 's.expanded && s.entries.length === 1');
+    await waitForLens("the lens counting one message", /^■ Stop \| 1 message$/, 5000);
   });
 });
