@@ -140,6 +140,13 @@ export class Session {
     return this.pointer(steps);
   }
 
+  // Turns the mouse wheel by deltaY pixels with the pointer at a point of the viewport.
+  async wheelAt(x, y, deltaY) {
+    const actions = [{ type: "scroll", x: Math.round(x), y: Math.round(y), deltaX: 0, deltaY, duration: 0, origin: "viewport" }];
+    await request("POST", this.route("/actions"), { actions: [{ type: "wheel", id: "wheel", actions }] });
+    await request("DELETE", this.route("/actions"));
+  }
+
   // Types the text key by key into whatever has the focus.
   async typeKeys(text) {
     const actions = [...text].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]);
