@@ -306,10 +306,28 @@ describe("the query editor", () => {
     await waitForPanel("the panel back in the editor", earliestTopic, 's.entries.length === 3');
   });
 
+  test("scrolls the panel's list with the mouse wheel and leaves the text where it is", async () => {
+    for (let i = 0; i < 6; i++) await publish(earliestTopic, { value: `more ${i}` });
+    await waitForPanel("nine messages", earliestTopic, 's.count === "9"');
+    // The lens above the text is in place, so the text stands still.
+    await waitForLens("the lens counting nine messages", /^■ Stop \| 9 messages$/);
+    const scroller = `${panelOf(earliestTopic)}.querySelector('[data-testid="virtuoso-scroller"]')`;
+    const firstLineTop = `([...document.querySelectorAll(".view-lines .view-line")].find((l) => l.textContent.includes(${JSON.stringify(earliestTopic)}))?.getBoundingClientRect().top ?? null)`;
+    // The list follows its end as it grows; from its top it has room to scroll down.
+    await session.execute(`${scroller}.scrollTop = 0; return null`);
+    const textTop = await session.execute(`return ${firstLineTop}`);
+    const spot = await locate(session, "the panel's list", scroller);
+    assert.ok(spot.reached, `the panel's list: a pointer at its centre reaches ${spot.hit} instead`);
+    await session.wheelAt(spot.x, spot.y, 20);
+    await session.waitFor("the list to scroll", `return ${scroller}.scrollTop > 0`);
+    await sleep(300);
+    assert.equal(await session.execute(`return ${firstLineTop}`), textTop);
+  });
+
   test("stops the consumer from the panel, after which a new message is not counted", async () => {
     await publish(earliestTopic, { value: "counted" });
-    await waitForPanel("the fourth message", earliestTopic, 's.count === "4"');
-    await waitForLens("the lens counting four messages", /^■ Stop \| 4 messages$/);
+    await waitForPanel("the tenth message", earliestTopic, 's.count === "10"');
+    await waitForLens("the lens counting ten messages", /^■ Stop \| 10 messages$/);
     const consumerId = (await session.execute(`return ${lensTitled(/^■ Stop/)}.title`)).match(/Consumer ID: (\S+)/)[1];
 
     await pointerClick(session, "the panel's Stop consumer button", byTitle("Stop consumer", panelOf(earliestTopic)));
@@ -321,7 +339,7 @@ describe("the query editor", () => {
     const delivered = (await session.events()).slice(eventsBefore).filter((e) => e.event === "kafka-messages-batch" && e.payload?.consumerId === consumerId);
     assert.deepEqual(delivered, []);
     const state = await session.execute(`return (() => { ${panelState(earliestTopic)} })()`);
-    assert.equal(state.count, "4");
+    assert.equal(state.count, "10");
   });
 
   test("counts the first message of an OFFSET latest query in its lens, also when the editor loses the focus meanwhile", async () => {

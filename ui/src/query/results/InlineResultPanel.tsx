@@ -7,6 +7,7 @@ import { evaluateCondition, type DslCondition } from "@/query/language";
 import { clampContentHeight, DEFAULT_CONTENT_HEIGHT } from "./panel-plan";
 import { clockTime, entryId } from "./entry-format";
 import { MessageEntry } from "./MessageEntry";
+import { keepWheelInside } from "./wheel";
 import "./inline-results.css";
 
 export interface InlineResultPanelProps {
@@ -74,9 +75,11 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
     window.addEventListener("pointerup", up);
   };
   const filtered = condition !== undefined && shown.length < messages.length;
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => keepWheelInside(root.current!), []);
 
   return (
-    <div className={cn("inline-result", expanded && "inline-result--expanded", resizing && "inline-result--resizing")} data-testid="inline-result">
+    <div ref={root} className={cn("inline-result", expanded && "inline-result--expanded", resizing && "inline-result--resizing")} data-testid="inline-result">
       <div className="inline-result__header" onClick={toggle}>
         <button type="button" className="inline-result__toggle" aria-label={expanded ? "Collapse results" : "Expand results"}
           onClick={(e) => { e.stopPropagation(); toggle(); }}>
