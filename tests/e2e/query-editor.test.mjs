@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
+import { addClusterThroughEditor } from "./cluster-editor.mjs";
 import { Session } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
@@ -16,7 +17,6 @@ const ESCAPE = "\uE00C";
 
 const byLabel = (label, within = "document") => `${within}.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
 const byTitle = (title, within = "document") => `${within}.querySelector(${JSON.stringify(`[title="${title}"]`)})`;
-const openDialog = "document.querySelector('[role=dialog]')";
 const panelOf = (topic) =>
   `([...document.querySelectorAll('[data-testid="inline-result"]')].find((p) => p.querySelector(".inline-result__topic")?.textContent === ${JSON.stringify(topic)}) ?? null)`;
 // The code lenses, top to bottom.
@@ -91,16 +91,6 @@ const panelState = (topic) => `
       [e.querySelector(".inline-result__partition").textContent, e.querySelector(".inline-result__offset").textContent, e.querySelector(".inline-result__value-preview").textContent].join(" ")),
   };
 `;
-
-async function addClusterThroughEditor(session, name, servers) {
-  await session.clickOn("the navigator's Add Cluster button", `return ${byLabel("Add Cluster")}`);
-  await session.waitFor("the cluster editor", `return !!${openDialog}?.textContent.includes("Add Kafka Cluster")`);
-  await session.typeInto("the Cluster Name field", "return document.getElementById('cluster-name')", name);
-  await session.typeInto("the Bootstrap Servers field", "return document.getElementById('cluster-servers')", servers);
-  await session.waitFor("the typed name", `return document.getElementById('cluster-name').value === ${JSON.stringify(name)}`);
-  await session.clickOn("the Save button", `return [...${openDialog}.querySelectorAll("button")].find((b) => b.textContent.trim() === "Save" && !b.disabled) ?? null`);
-  await session.waitFor("the editor to close after saving", `return !${openDialog}`);
-}
 
 // The label of a navigator row (a row's element holds the rows below it too).
 const navigatorRow = (name) =>
