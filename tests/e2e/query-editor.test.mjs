@@ -222,6 +222,30 @@ describe("the query editor", () => {
     await session.waitFor("a selection in the text", "return document.querySelectorAll('.view-overlays .selected-text').length > 0");
   });
 
+  test("keeps the completion list above the panel it opens over", async () => {
+    // The cursor after "FROM " on the first line, where the list offers "topic", right over the panel below.
+    const from = await session.execute(`
+      const line = [...document.querySelectorAll(".view-lines .view-line")].find((l) => l.textContent.includes(${JSON.stringify(earliestTopic)}));
+      const tokens = [...line.querySelectorAll("span span")];
+      const blank = tokens[tokens.findIndex((t) => t.textContent === "FROM") + 1].getBoundingClientRect();
+      return { x: blank.right - 1, y: blank.top + blank.height / 2 };
+    `);
+    await session.clickAt(from.x, from.y);
+    await session.pressKeys([CONTROL, " "]);
+    const list = await locate(session, "the completion list", `document.querySelector(".suggest-widget.visible")`);
+    assert.ok(list.reached, `the completion list: a pointer at its centre reaches ${list.hit} instead`);
+    const overlap = await session.execute(`
+      const a = document.querySelector(".suggest-widget.visible").getBoundingClientRect(), b = ${panelOf(earliestTopic)}.getBoundingClientRect();
+      return a.bottom > b.top && a.top < b.bottom && a.right > b.left && a.left < b.right;
+    `);
+    assert.ok(overlap, "the list opens over the panel");
+    assert.ok((await session.execute(`return document.querySelector(".suggest-widget.visible").textContent`)).includes("topic"));
+    // A click in the text closes the list.
+    const second = await session.execute(`const r = [...document.querySelectorAll(".view-lines .view-line")].find((l) => l.textContent.includes(${JSON.stringify(latestTopic)})).getBoundingClientRect(); return { x: r.left + 40, y: r.top + r.height / 2 }`);
+    await session.clickAt(second.x, second.y);
+    await session.waitFor("the list to close", `return !document.querySelector(".suggest-widget.visible")`);
+  });
+
   test("hides the panel and shows it again from the Show Results lens and from the header", async () => {
     for (const showWith of ["the Show Results lens", "the header's hidden-results button"]) {
       await pointerClick(session, "the panel's Hide results button", byTitle("Hide results", panelOf(earliestTopic)));
