@@ -162,7 +162,7 @@ describe("the query editor", () => {
   });
 
   test("takes a typed statement and runs it with Ctrl+Enter, filling its panel", async () => {
-    await pointerClick(session, "the overview's Create Query File button", `[...document.querySelectorAll("main button, [role=tabpanel] button, button")].find((b) => b.textContent.trim() === "Create Query File") ?? null`);
+    await pointerClick(session, "the overview's Create Query File button", `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Create Query File") ?? null`);
     await session.waitFor("the code editor", "return !!document.querySelector('.monaco-editor .view-lines .view-line')");
     await pointerClick(session, "the editor's text", "document.querySelector('.monaco-editor .view-lines .view-line')");
     await session.pressKeys([CONTROL, "a"]);
@@ -346,7 +346,7 @@ describe("the query editor", () => {
 
     await pointerClick(session, "the panel's Stop consumer button", byTitle("Stop consumer", panelOf(earliestTopic)));
     await waitForPanel("the stopped panel", earliestTopic, '!s.live');
-    await waitForLens("the ▶ Run lens again", /^▶ Run$/);
+    await waitForLenses("the ▶ Run lenses again", ["▶ Run", "▶ Run"]);
     const eventsBefore = (await session.events()).length;
     await publish(earliestTopic, { value: "not counted" });
     await sleep(3000);
