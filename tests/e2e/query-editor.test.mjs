@@ -9,7 +9,7 @@ import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
-import { Session } from "./webdriver.mjs";
+import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
 const ENTER = "\uE007";
@@ -148,12 +148,11 @@ describe("the query editor", () => {
   let step = 0;
   afterEach(async () => {
     step += 1;
-    await session?.screenshot(`query-editor-${step}.png`).catch(() => {});
+    await screenshotAtEnd(session, `query-editor-${step}.png`);
   });
 
   after(async () => {
     if (!session) return;
-    await session.screenshot("query-editor.png").catch(() => {});
     for (const topicName of [earliestTopic, latestTopic]) await session.invoke("kafka_delete_topic", { clusterId, topicName }).catch(() => {});
     // Disconnecting stops the cluster's consumers.
     await session.invoke("kafka_disconnect", { clusterId }).catch(() => {});
