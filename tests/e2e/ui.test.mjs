@@ -9,6 +9,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
+import { addClusterThroughEditor } from "./cluster-editor.mjs";
 import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
 const clusterStoreFile = path.join(process.env.XDG_CONFIG_HOME ?? "", "marlith-suite", "kafka_clusters.json");
@@ -289,17 +290,6 @@ describe("the settings", () => {
     assert.deepEqual(stored, { state: { healthCheckIntervalSeconds: 0, maxReconnectAttempts: 7 }, version: 0 });
   });
 });
-
-// Saves a cluster through the navigator's add button and the editor dialog.
-async function addClusterThroughEditor(session, name, servers) {
-  await session.clickOn("the navigator's Add Cluster button", byLabel("Add Cluster"));
-  await session.waitFor("the cluster editor", `return !!${openDialog}?.textContent.includes("Add Kafka Cluster")`);
-  await session.typeInto("the Cluster Name field", "return document.getElementById('cluster-name')", name);
-  await session.typeInto("the Bootstrap Servers field", "return document.getElementById('cluster-servers')", servers);
-  await session.waitFor("the typed name and servers", `return document.getElementById('cluster-name').value === ${JSON.stringify(name)}`);
-  await session.clickOn("the Save button", `return [...${openDialog}.querySelectorAll("button")].find((b) => b.textContent.trim() === "Save" && !b.disabled) ?? null`);
-  await session.waitFor("the editor to close after saving", `return !${openDialog}`);
-}
 
 // True when a row of the navigator's tree is labelled with the name.
 const navigatorShows = (name) =>

@@ -1,5 +1,6 @@
 // A small client of the WebDriver HTTP API, enough to drive the application
-// through WebKitWebDriver: sessions, scripts, window geometry, screenshots.
+// through WebKitWebDriver: sessions, scripts, keys, pointer actions, window
+// geometry, screenshots.
 
 import { writeFile, mkdir } from "node:fs/promises";
 import path from "node:path";
@@ -104,6 +105,51 @@ export class Session {
   // (WebDriver key values: "\uE009" is Control).
   async pressKeys(keys) {
     const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
+    await request("POST", this.route("/actions"), { actions: [{ type: "key", id: "keyboard", actions }] });
+    await request("DELETE", this.route("/actions"));
+  }
+
+  // Moves, presses and releases the mouse as the steps say, at viewport
+  // coordinates: { move: [x, y], ms }, { down: true }, { up: true }.
+  async pointer(steps) {
+    const actions = steps.map((step) => {
+      if (step.move) return { type: "pointerMove", duration: step.ms ?? 0, origin: "viewport", x: Math.round(step.move[0]), y: Math.round(step.move[1]) };
+      if (step.down) return { type: "pointerDown", button: 0 };
+      if (step.up) return { type: "pointerUp", button: 0 };
+      return { type: "pause", duration: step.ms ?? 0 };
+    });
+    await request("POST", this.route("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await request("DELETE", this.route("/actions"));
+  }
+
+  // A left click at a point of the viewport.
+  clickAt(x, y) {
+    return this.pointer([{ move: [x, y] }, { down: true }, { up: true }]);
+  }
+
+  // Two left clicks at a point, close enough together to make a double click.
+  doubleClickAt(x, y) {
+    return this.pointer([{ move: [x, y] }, { down: true }, { up: true }, { down: true }, { up: true }]);
+  }
+
+  // Presses at one point, moves in a few steps to another and lets go there.
+  dragBetween([fromX, fromY], [toX, toY], ms = 300) {
+    const steps = [{ move: [fromX, fromY] }, { down: true }];
+    for (let i = 1; i <= 5; i++) steps.push({ move: [fromX + ((toX - fromX) * i) / 5, fromY + ((toY - fromY) * i) / 5], ms: ms / 5 });
+    steps.push({ up: true });
+    return this.pointer(steps);
+  }
+
+  // Turns the mouse wheel by deltaY pixels with the pointer at a point of the viewport.
+  async wheelAt(x, y, deltaY) {
+    const actions = [{ type: "scroll", x: Math.round(x), y: Math.round(y), deltaX: 0, deltaY, duration: 0, origin: "viewport" }];
+    await request("POST", this.route("/actions"), { actions: [{ type: "wheel", id: "wheel", actions }] });
+    await request("DELETE", this.route("/actions"));
+  }
+
+  // Types the text key by key into whatever has the focus.
+  async typeKeys(text) {
+    const actions = [...text].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]);
     await request("POST", this.route("/actions"), { actions: [{ type: "key", id: "keyboard", actions }] });
     await request("DELETE", this.route("/actions"));
   }

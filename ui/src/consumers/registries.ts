@@ -145,6 +145,11 @@ export function removeConsumerResults(consumerId: string): void {
   update((state) => withoutConsumerResults(state, consumerId));
 }
 
+/** How many messages of the consumer have arrived since its results were created or cleared. */
+export function deliveredCount(consumerId: string): number {
+  return consumerRegistries.getState().consumerResults.get(consumerId)?.totalCount ?? 0;
+}
+
 export function useActiveConsumers(): ReadonlyMap<string, ActiveConsumerEntry> {
   return useStoreState(consumerRegistries, (state) => state.activeConsumers);
 }

@@ -1,6 +1,10 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { kafkaMessage } from "@/alerts/test-alerts";
+import { addActiveConsumer, addMessages, consumerRegistries, deliveredCount, emptyRegistries } from "@/consumers/registries";
 import { parseDsl } from "@/query/language";
+import { statementLenses } from "@/query/language-support/code-lenses";
 import { startStatement, stopRunningQuery, type QueryActionDeps } from "./query-actions";
+import { runningQueriesOf } from "./running-queries";
 import { touchedLines } from "./touched-lines";
 
 function deps(backend: Partial<QueryActionDeps["backend"]>) {
@@ -12,7 +16,7 @@ function deps(backend: Partial<QueryActionDeps["backend"]>) {
   };
   let clock = 0;
   const d: QueryActionDeps = {
-    backend: backend as QueryActionDeps["backend"], log, addActiveConsumer: vi.fn(), removeActiveConsumer: vi.fn(), now: () => (clock += 7),
+    backend: backend as QueryActionDeps["backend"], log, addActiveConsumer: vi.fn(), deliveredCount: () => 0, removeActiveConsumer: vi.fn(), now: () => (clock += 7),
   };
   return { d, entries };
 }
@@ -20,12 +24,14 @@ function deps(backend: Partial<QueryActionDeps["backend"]>) {
 const [alert] = parseDsl("\nALERT 'big orders' FROM topic('orders') OFFSET timestamp('2024-01-01')").statements;
 
 describe("starting and stopping statements", () => {
+  afterEach(() => consumerRegistries.setState(emptyRegistries, true));
+
   it("starts an alert statement as an alert consumer and logs both steps", async () => {
     const startConsuming = vi.fn().mockResolvedValue({ success: true, consumerId: "k-1" });
     const { d, entries } = deps({ startConsuming });
     expect(await startStatement(d, "c1", alert)).toBeUndefined();
     expect(startConsuming).toHaveBeenCalledWith({ clusterId: "c1", topicName: "orders", startFrom: { type: "timestamp", timestamp: "2024-01-01" } });
-    expect(d.addActiveConsumer).toHaveBeenCalledWith({ id: "k-1", clusterId: "c1", topic: "orders", source: "alert" });
+    expect(d.addActiveConsumer).toHaveBeenCalledWith({ id: "k-1", clusterId: "c1", topic: "orders", source: "alert", messageCount: 0 });
     expect(entries.map(([level, message]) => [level, message])).toEqual([
       ["info", 'Starting alert "big orders" consumer on topic: orders'],
       ["info", "Alert started: orders"],
@@ -43,6 +49,19 @@ describe("starting and stopping statements", () => {
     expect(d.addActiveConsumer).not.toHaveBeenCalled();
     expect(entries.at(-1)!.slice(0, 2)).toEqual(["error", logged]);
     expect(entries.at(-1)![2]).toMatchObject({ details: `Topic: orders\nError: ${failure}` });
+  });
+
+  it("counts in the lens the messages that arrived before the start's answer", async () => {
+    const [query] = parseDsl("FROM topic('orders') OFFSET latest").statements;
+    // The backend's polling task delivers a message before the answer comes back.
+    const startConsuming = vi.fn(async () => {
+      addMessages([{ consumerId: "k-2", message: kafkaMessage({ topic: "orders" }) }]);
+      return { success: true, consumerId: "k-2" };
+    });
+    const { d } = deps({ startConsuming });
+    await startStatement({ ...d, addActiveConsumer, deliveredCount }, "c1", query);
+    const running = runningQueriesOf(consumerRegistries.getState().activeConsumers, "c1", [query]);
+    expect(statementLenses([query], running, new Map())[0].title).toBe("■ Stop | 1 message");
   });
 
   it("removes the consumer even when its stop fails, and warns", async () => {

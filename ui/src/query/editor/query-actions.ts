@@ -8,6 +8,7 @@ export interface QueryActionDeps {
   readonly backend: Pick<BackendClient, "startConsuming" | "stopConsuming">;
   readonly log: Pick<ActivityLog, "info" | "warning" | "error">;
   readonly addActiveConsumer: (entry: NewActiveConsumer) => void;
+  readonly deliveredCount: (consumerId: string) => number;
   readonly removeActiveConsumer: (consumerId: string) => void;
   readonly now?: () => number;
 }
@@ -42,7 +43,9 @@ export async function startStatement(deps: QueryActionDeps, clusterId: string, s
   try {
     const answer = await deps.backend.startConsuming({ clusterId, topicName: topic, startFrom: startPosition(statement.offset) });
     if (answer.success && answer.consumerId) {
-      deps.addActiveConsumer({ id: answer.consumerId, clusterId, topic, source: isAlert ? "alert" : "manual" });
+      // The consumer polls before its answer arrives, so its first messages may already be in.
+      const messageCount = deps.deliveredCount(answer.consumerId);
+      deps.addActiveConsumer({ id: answer.consumerId, clusterId, topic, source: isAlert ? "alert" : "manual", messageCount });
       deps.log.info(`${isAlert ? "Alert" : "Consumer"} started: ${topic}`, {
         category,
         durationMs: elapsed(),

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import type { CodeEditorProps, EditorZone } from "@/query/editor/code-editor-types";
 import type { StatementLens } from "@/query/language-support/code-lenses";
@@ -102,6 +102,22 @@ export function MonacoCodeEditor({ value, onChange, errors, lenses, onLens, runn
     if (model) showMarkers(monaco, model, errors);
   }, [editor, errors]);
 
+  // The editor drops a lens request that is still waiting when its text loses the focus, which would leave a
+  // lens showing an old count; asking again once the blur is handled keeps them current.
+  const [lensRound, askForLensesAgain] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (!editor) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const blur = editor.onDidBlurEditorText(() => {
+      clearTimeout(timer);
+      timer = setTimeout(askForLensesAgain, 0);
+    });
+    return () => {
+      clearTimeout(timer);
+      blur.dispose();
+    };
+  }, [editor]);
+
   // Re-registering the provider makes the editor ask for the lenses anew.
   useEffect(() => {
     if (!editor) return;
@@ -119,7 +135,7 @@ export function MonacoCodeEditor({ value, onChange, errors, lenses, onLens, runn
       },
     });
     return () => provider.dispose();
-  }, [editor, lenses]);
+  }, [editor, lenses, lensRound]);
 
   useEffect(() => {
     if (!editor) return;

@@ -7,6 +7,7 @@ import { evaluateCondition, type DslCondition } from "@/query/language";
 import { clampContentHeight, DEFAULT_CONTENT_HEIGHT } from "./panel-plan";
 import { clockTime, entryId } from "./entry-format";
 import { MessageEntry } from "./MessageEntry";
+import { keepWheelInside } from "./wheel";
 import "./inline-results.css";
 
 export interface InlineResultPanelProps {
@@ -74,9 +75,11 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
     window.addEventListener("pointerup", up);
   };
   const filtered = condition !== undefined && shown.length < messages.length;
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => keepWheelInside(root.current!), []);
 
   return (
-    <div className={cn("inline-result", expanded && "inline-result--expanded", resizing && "inline-result--resizing")} data-testid="inline-result">
+    <div ref={root} className={cn("inline-result", expanded && "inline-result--expanded", resizing && "inline-result--resizing")} data-testid="inline-result">
       <div className="inline-result__header" onClick={toggle}>
         <button type="button" className="inline-result__toggle" aria-label={expanded ? "Collapse results" : "Expand results"}
           onClick={(e) => { e.stopPropagation(); toggle(); }}>
@@ -94,9 +97,10 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
           <Action label="Hide results" onClick={props.onHide}><EyeOff className="size-3" /></Action>
         </div>
       </div>
+      {/* The handle stands inside the content height, so the panel fits its zone and leaves the gap below free. */}
       {expanded && (
-        <>
-          <div className={cn("inline-result__content", resizing && "inline-result__content--resizing")} style={{ height }}>
+        <div className={cn("inline-result__content", resizing && "inline-result__content--resizing")} style={{ height }}>
+          <div className="inline-result__list">
             {shown.length === 0 ? (
               <div className="inline-result__empty">{isRunning ? "Waiting for messages..." : "No messages"}</div>
             ) : (
@@ -110,7 +114,7 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
             )}
           </div>
           <div role="separator" aria-label="Resize results area" className="inline-result__resize-handle" onPointerDown={startResize}>⋯</div>
-        </>
+        </div>
       )}
     </div>
   );
