@@ -1,6 +1,12 @@
 #include "consumer_groups.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
+
+#include "admin_request.h"
 
 namespace ovrel::consumer_groups {
 
@@ -95,38 +101,206 @@ std::optional<std::string> find_protocol_version(std::vector<topics::DescribedCo
     return std::nullopt;
 }
 
-ConsumerGroup convert_group(rd_kafka_group_info const& group)
+ConsumerGroup convert_group(rd_kafka_group_info const& group, std::int64_t total_lag)
 {
     return ConsumerGroup {
         .group_id = group.group ? group.group : "",
         .state = group.state ? group.state : "",
         .member_count = static_cast<std::uint64_t>(group.member_cnt),
-        .total_lag = 0,
+        .total_lag = total_lag,
     };
 }
 
-ConsumerGroupMember convert_group_member(rd_kafka_group_member_info const& member)
+ConsumerGroupMember convert_group_member(rd_kafka_group_member_info const& member,
+    std::vector<TopicPartitionAssignment> assignments)
 {
-    // The assignment and metadata bytes are not decoded.
     return ConsumerGroupMember {
         .member_id = member.member_id ? member.member_id : "",
         .client_id = member.client_id ? member.client_id : "",
         .client_host = member.client_host ? member.client_host : "",
-        .assignments = {},
+        .assignments = std::move(assignments),
     };
+}
+
+ConsumerGroupOffset offset_with_lag(CommittedOffset const& committed, std::int64_t log_end_offset)
+{
+    return ConsumerGroupOffset {
+        .topic = committed.topic,
+        .partition = committed.partition,
+        .committed_offset = committed.offset,
+        .log_end_offset = log_end_offset,
+        // A committed offset past the log end (a truncated log) is no lag.
+        .lag = std::max<std::int64_t>(0, log_end_offset - committed.offset),
+    };
+}
+
+std::int64_t total_lag(std::vector<ConsumerGroupOffset> const& offsets)
+{
+    std::int64_t total = 0;
+    for (auto const& offset : offsets)
+        total += offset.lag;
+    return total;
+}
+
+std::vector<TopicPartitionAssignment> assignments_by_topic(rd_kafka_topic_partition_list_t const* partitions)
+{
+    std::map<std::string, std::vector<std::int32_t>> by_topic;
+    for (int i = 0; partitions && i < partitions->cnt; ++i)
+        by_topic[partitions->elems[i].topic].push_back(partitions->elems[i].partition);
+    std::vector<TopicPartitionAssignment> assignments;
+    for (auto& [topic, numbers] : by_topic) {
+        std::ranges::sort(numbers);
+        assignments.push_back(TopicPartitionAssignment { .topic = topic, .partitions = std::move(numbers) });
+    }
+    return assignments;
+}
+
+std::vector<std::string> subscribed_topics(std::vector<ConsumerGroupMember> const& members)
+{
+    std::set<std::string> topics;
+    for (auto const& member : members) {
+        for (auto const& assignment : member.assignments)
+            topics.insert(assignment.topic);
+    }
+    return { topics.begin(), topics.end() };
+}
+
+namespace {
+
+struct GroupOffsetsRequestDeleter {
+    void operator()(rd_kafka_ListConsumerGroupOffsets_t* request) const
+    {
+        rd_kafka_ListConsumerGroupOffsets_destroy(request);
+    }
+};
+
+// The offsets the group has committed, from ListConsumerGroupOffsets for all
+// of its partitions. A partition without a commit is not among them.
+Result<std::vector<CommittedOffset>, std::string> list_committed_offsets(rd_kafka_t* admin_client,
+    std::string const& group_id)
+{
+    std::unique_ptr<rd_kafka_ListConsumerGroupOffsets_t, GroupOffsetsRequestDeleter> request(
+        rd_kafka_ListConsumerGroupOffsets_new(group_id.c_str(), nullptr));
+    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
+        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            rd_kafka_ListConsumerGroupOffsets_t* requests[] = { request.get() };
+            rd_kafka_ListConsumerGroupOffsets(admin_client, requests, 1, options, queue);
+        }));
+    std::size_t group_count = 0;
+    auto const** groups = rd_kafka_ListConsumerGroupOffsets_result_groups(
+        rd_kafka_event_ListConsumerGroupOffsets_result(event.get()), &group_count);
+    std::vector<CommittedOffset> committed;
+    for (std::size_t g = 0; g < group_count; ++g) {
+        if (auto const* error = rd_kafka_group_result_error(groups[g]))
+            return std::string(rd_kafka_error_string(error));
+        auto const* partitions = rd_kafka_group_result_partitions(groups[g]);
+        for (int i = 0; partitions && i < partitions->cnt; ++i) {
+            auto const& partition = partitions->elems[i];
+            if (partition.err != RD_KAFKA_RESP_ERR_NO_ERROR)
+                return std::string(rd_kafka_err2str(partition.err));
+            if (partition.offset >= 0)
+                committed.push_back(CommittedOffset { partition.topic, partition.partition, partition.offset });
+        }
+    }
+    std::ranges::sort(committed, {}, [](CommittedOffset const& offset) {
+        return std::tie(offset.topic, offset.partition);
+    });
+    return committed;
+}
+
+// High watermarks, each partition asked once per command.
+class LogEndOffsets {
+public:
+    explicit LogEndOffsets(rd_kafka_t* consumer)
+        : m_consumer(consumer)
+    {
+    }
+
+    Result<std::int64_t, std::string> of(std::string const& topic, std::int32_t partition)
+    {
+        auto key = std::make_pair(topic, partition);
+        if (auto known = m_known.find(key); known != m_known.end())
+            return known->second;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        auto error = rd_kafka_query_watermark_offsets(m_consumer, topic.c_str(), partition, &low, &high,
+            static_cast<int>(connection::watermark_timeout.count()));
+        if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+            return std::string(rd_kafka_err2str(error));
+        m_known.emplace(key, high);
+        return high;
+    }
+
+private:
+    rd_kafka_t* m_consumer;
+    std::map<std::pair<std::string, std::int32_t>, std::int64_t> m_known;
+};
+
+// The group's committed offsets with the log end and lag of each partition.
+Result<std::vector<ConsumerGroupOffset>, std::string> group_offsets(rd_kafka_t* admin_client,
+    LogEndOffsets& log_ends, std::string const& group_id)
+{
+    auto committed = TRY(list_committed_offsets(admin_client, group_id));
+    std::vector<ConsumerGroupOffset> offsets;
+    offsets.reserve(committed.size());
+    for (auto const& offset : committed)
+        offsets.push_back(offset_with_lag(offset, TRY(log_ends.of(offset.topic, offset.partition))));
+    return offsets;
+}
+
+struct GroupDescription {
+    std::int32_t coordinator_id { -1 };
+    std::map<std::string, std::vector<TopicPartitionAssignment>> assignments_by_member;
+};
+
+// The coordinator and the members' assignments, from DescribeConsumerGroups.
+Result<GroupDescription, std::string> describe_group(rd_kafka_t* admin_client, std::string const& group_id)
+{
+    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_DESCRIBECONSUMERGROUPS_RESULT,
+        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            char const* groups[] = { group_id.c_str() };
+            rd_kafka_DescribeConsumerGroups(admin_client, groups, 1, options, queue);
+        }));
+    std::size_t group_count = 0;
+    auto const** groups = rd_kafka_DescribeConsumerGroups_result_groups(
+        rd_kafka_event_DescribeConsumerGroups_result(event.get()), &group_count);
+    GroupDescription description;
+    for (std::size_t g = 0; g < group_count; ++g) {
+        if (auto const* error = rd_kafka_ConsumerGroupDescription_error(groups[g]))
+            return std::string(rd_kafka_error_string(error));
+        if (auto const* coordinator = rd_kafka_ConsumerGroupDescription_coordinator(groups[g]))
+            description.coordinator_id = rd_kafka_Node_id(coordinator);
+        for (std::size_t m = 0; m < rd_kafka_ConsumerGroupDescription_member_count(groups[g]); ++m) {
+            auto const* member = rd_kafka_ConsumerGroupDescription_member(groups[g], m);
+            auto const* assignment = rd_kafka_MemberDescription_assignment(member);
+            description.assignments_by_member[rd_kafka_MemberDescription_consumer_id(member)]
+                = assignments_by_topic(assignment ? rd_kafka_MemberAssignment_partitions(assignment) : nullptr);
+        }
+    }
+    return description;
+}
+
 }
 
 Result<ListConsumerGroupsResponse, std::string> list_consumer_groups_multi(KafkaConnectionManager& connections,
     std::string const& cluster_id)
 {
     return connections.with_consumer(cluster_id,
-        [](rd_kafka_t* consumer) -> Result<ListConsumerGroupsResponse, std::string> {
+        [&](rd_kafka_t* consumer) -> Result<ListConsumerGroupsResponse, std::string> {
+            auto failed = [](std::string const& text) { return "Failed to list consumer groups: " + text; };
             auto list = list_groups(consumer, nullptr);
             if (!list)
-                return "Failed to list consumer groups: " + list.error();
+                return failed(list.error());
+            auto admin_client = TRY(connections.get_admin_client(cluster_id));
+            LogEndOffsets log_ends(consumer);
             ListConsumerGroupsResponse response;
-            for (int i = 0; i < list.value()->group_cnt; ++i)
-                response.groups.push_back(convert_group(list.value()->groups[i]));
+            for (int i = 0; i < list.value()->group_cnt; ++i) {
+                auto const& group = list.value()->groups[i];
+                auto offsets = group_offsets(admin_client.get(), log_ends, group.group ? group.group : "");
+                if (!offsets)
+                    return failed(offsets.error());
+                response.groups.push_back(convert_group(group, total_lag(offsets.value())));
+            }
             return response;
         });
 }
@@ -136,11 +310,21 @@ Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(Kafka
 {
     return connections.with_consumer(cluster_id,
         [&](rd_kafka_t* consumer) -> Result<ConsumerGroupDetails, std::string> {
+            auto failed = [](std::string const& text) { return "Failed to fetch consumer group: " + text; };
             auto list = list_groups(consumer, group_id.c_str());
             if (!list)
-                return "Failed to fetch consumer group: " + list.error();
+                return failed(list.error());
             if (list.value()->group_cnt == 0)
                 return "Consumer group '" + group_id + "' not found";
+            auto admin_client = TRY(connections.get_admin_client(cluster_id));
+            auto description = describe_group(admin_client.get(), group_id);
+            if (!description)
+                return failed(description.error());
+            LogEndOffsets log_ends(consumer);
+            auto offsets = group_offsets(admin_client.get(), log_ends, group_id);
+            if (!offsets)
+                return failed(offsets.error());
+
             // The listing is already restricted to the name.
             auto const& group = list.value()->groups[0];
             ConsumerGroupDetails details;
@@ -148,8 +332,17 @@ Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(Kafka
             details.state = group.state ? group.state : "";
             details.protocol_type = group.protocol_type ? group.protocol_type : "";
             details.protocol = group.protocol ? group.protocol : "";
-            for (int i = 0; i < group.member_cnt; ++i)
-                details.members.push_back(convert_group_member(group.members[i]));
+            details.coordinator_id = description->coordinator_id;
+            for (int i = 0; i < group.member_cnt; ++i) {
+                auto const& member = group.members[i];
+                auto assigned = description->assignments_by_member.find(member.member_id ? member.member_id : "");
+                details.members.push_back(convert_group_member(member,
+                    assigned == description->assignments_by_member.end() ? std::vector<TopicPartitionAssignment> {}
+                                                                         : assigned->second));
+            }
+            details.subscribed_topics = subscribed_topics(details.members);
+            details.total_lag = total_lag(offsets.value());
+            details.offsets = std::move(offsets).value();
             return details;
         });
 }

@@ -126,7 +126,7 @@ TEST(broker_records, the_protocol_version_is_the_first_entry_of_its_exact_name)
         EXPECT_EQ(ovrel::consumer_groups::find_protocol_version(c.entries), c.expected);
 }
 
-TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key_and_constant_values)
+TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key)
 {
     std::string metadata = "\x01\x02";
     rd_kafka_group_member_info member {};
@@ -141,25 +141,79 @@ TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key_
     group.members = &member;
     group.member_cnt = 1;
 
-    auto row = ovrel::consumer_groups::convert_group(group);
+    auto row = ovrel::consumer_groups::convert_group(group, 7);
     EXPECT_EQ(ovrel::to_ipc_body(ovrel::ListConsumerGroupsResponse { { row } }),
-        "{\"groups\":[{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"memberCount\":1,\"totalLag\":0}]}");
+        "{\"groups\":[{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"memberCount\":1,\"totalLag\":7}]}");
 
     ovrel::ConsumerGroupDetails details;
     details.group_id = row.group_id;
     details.state = row.state;
     details.protocol_type = "consumer";
     details.protocol = "range";
-    details.members.push_back(ovrel::consumer_groups::convert_group_member(member));
+    details.coordinator_id = 1;
+    details.members.push_back(ovrel::consumer_groups::convert_group_member(member, { { "orders", { 0, 2 } } }));
+    details.offsets.push_back(ovrel::consumer_groups::offset_with_lag({ "orders", 2, 3 }, 8));
+    details.subscribed_topics = ovrel::consumer_groups::subscribed_topics(details.members);
+    details.total_lag = ovrel::consumer_groups::total_lag(details.offsets);
     EXPECT_EQ(ovrel::to_ipc_body(details),
         "{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"protocolType\":\"consumer\",\"protocol\":\"range\","
-        "\"coordinatorId\":0,\"members\":[{\"memberId\":\"m-1\",\"clientId\":\"client \\\"quoted\\\"\","
-        "\"clientHost\":\"/127.0.0.1\",\"assignments\":[]}],\"offsets\":[],\"subscribedTopics\":[],\"totalLag\":0}");
+        "\"coordinatorId\":1,\"members\":[{\"memberId\":\"m-1\",\"clientId\":\"client \\\"quoted\\\"\","
+        "\"clientHost\":\"/127.0.0.1\",\"assignments\":[{\"topic\":\"orders\",\"partitions\":[0,2]}]}],"
+        "\"offsets\":[{\"topic\":\"orders\",\"partition\":2,\"committedOffset\":3,\"logEndOffset\":8,\"lag\":5}],"
+        "\"subscribedTopics\":[\"orders\"],\"totalLag\":5}");
 
     rd_kafka_group_info lonely {};
     lonely.group = const_cast<char*>("empty");
     lonely.state = const_cast<char*>("Empty");
-    EXPECT_EQ(ovrel::consumer_groups::convert_group(lonely).member_count, 0u);
+    EXPECT_EQ(ovrel::consumer_groups::convert_group(lonely, 0).member_count, 0u);
+}
+
+TEST(consumer_group_records, lag_is_the_log_end_past_the_committed_offset_and_the_total_sums_it)
+{
+    struct Case {
+        std::int64_t committed;
+        std::int64_t log_end;
+        std::int64_t lag;
+    };
+    std::vector<Case> cases {
+        { 3, 8, 5 },
+        { 8, 8, 0 },
+        { 0, 0, 0 },
+        // A log truncated below the commit.
+        { 10, 4, 0 },
+    };
+    std::vector<ovrel::ConsumerGroupOffset> offsets;
+    for (auto const& c : cases) {
+        auto offset = ovrel::consumer_groups::offset_with_lag({ "t", 0, c.committed }, c.log_end);
+        EXPECT_EQ(offset.committed_offset, c.committed);
+        EXPECT_EQ(offset.log_end_offset, c.log_end);
+        EXPECT_EQ(offset.lag, c.lag) << c.committed << " of " << c.log_end;
+        offsets.push_back(offset);
+    }
+    EXPECT_EQ(ovrel::consumer_groups::total_lag(offsets), 5);
+    EXPECT_EQ(ovrel::consumer_groups::total_lag({}), 0);
+}
+
+TEST(consumer_group_records, assignments_are_grouped_by_topic_and_the_subscription_is_their_topics)
+{
+    std::unique_ptr<rd_kafka_topic_partition_list_t, decltype(&rd_kafka_topic_partition_list_destroy)> partitions(
+        rd_kafka_topic_partition_list_new(4), rd_kafka_topic_partition_list_destroy);
+    rd_kafka_topic_partition_list_add(partitions.get(), "payments", 2);
+    rd_kafka_topic_partition_list_add(partitions.get(), "orders", 1);
+    rd_kafka_topic_partition_list_add(partitions.get(), "payments", 0);
+    auto assignments = ovrel::consumer_groups::assignments_by_topic(partitions.get());
+    ASSERT_EQ(assignments.size(), 2u);
+    EXPECT_EQ(assignments[0].topic, "orders");
+    EXPECT_EQ(assignments[0].partitions, std::vector<std::int32_t> { 1 });
+    EXPECT_EQ(assignments[1].topic, "payments");
+    EXPECT_EQ(assignments[1].partitions, (std::vector<std::int32_t> { 0, 2 }));
+    EXPECT_TRUE(ovrel::consumer_groups::assignments_by_topic(nullptr).empty());
+
+    std::vector<ovrel::ConsumerGroupMember> members(2);
+    members[0].assignments = assignments;
+    members[1].assignments = { { "audit", { 0 } }, { "orders", { 0 } } };
+    EXPECT_EQ(ovrel::consumer_groups::subscribed_topics(members),
+        (std::vector<std::string> { "audit", "orders", "payments" }));
 }
 
 TEST(consumer_group_records, the_schema_only_records_write_their_keys_in_order)
