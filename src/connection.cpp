@@ -208,6 +208,18 @@ std::string not_connected_text(std::string_view cluster_id)
     return "Cluster not connected: " + std::string(cluster_id);
 }
 
+ClusterIdentity cluster_identity(rd_kafka_t* client, std::chrono::milliseconds timeout)
+{
+    ClusterIdentity identity;
+    auto wait_ms = static_cast<int>(timeout.count());
+    if (char* cluster_id = rd_kafka_clusterid(client, wait_ms)) {
+        identity.kafka_cluster_id = cluster_id;
+        rd_kafka_mem_free(client, cluster_id);
+    }
+    identity.controller_id = rd_kafka_controllerid(client, wait_ms);
+    return identity;
+}
+
 }
 
 Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string const& cluster_id,
@@ -234,7 +246,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
         return "Failed to fetch metadata: " + metadata.error();
     ConnectOutcome outcome {
         .broker_count = metadata.value()->broker_cnt,
-        .originating_broker_id = metadata.value()->orig_broker_id,
+        .controller_id = connection::cluster_identity(consumer->get(), connection::metadata_timeout).controller_id,
     };
     metadata.value().reset();
 

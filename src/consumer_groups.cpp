@@ -32,32 +32,33 @@ Result<GroupList, std::string> list_groups(rd_kafka_t* consumer, char const* gro
 
 }
 
-BrokerInfo convert_broker(rd_kafka_metadata_broker_t const& broker, std::int32_t answering_broker_id)
+BrokerInfo convert_broker(rd_kafka_metadata_broker_t const& broker, std::int32_t controller_id)
 {
     return BrokerInfo {
         .id = broker.id,
         .host = broker.host ? broker.host : "",
         .port = broker.port,
         .rack = std::nullopt,
-        .is_controller = broker.id == answering_broker_id,
+        .is_controller = broker.id == controller_id,
     };
 }
 
-ListBrokersResponse broker_list_from_metadata(rd_kafka_metadata_t const& metadata)
+ListBrokersResponse broker_list_from_metadata(rd_kafka_metadata_t const& metadata, std::int32_t controller_id)
 {
     ListBrokersResponse response;
-    response.controller_id = metadata.orig_broker_id;
+    response.controller_id = controller_id;
     for (int i = 0; i < metadata.broker_cnt; ++i)
-        response.brokers.push_back(convert_broker(metadata.brokers[i], metadata.orig_broker_id));
+        response.brokers.push_back(convert_broker(metadata.brokers[i], controller_id));
     return response;
 }
 
-ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const& metadata, std::string const& cluster_id)
+ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const& metadata,
+    connection::ClusterIdentity const& identity)
 {
     ClusterInfoResponse response;
-    response.cluster_id = cluster_id;
-    response.controller_id = metadata.orig_broker_id;
-    response.brokers = broker_list_from_metadata(metadata).brokers;
+    response.cluster_id = identity.kafka_cluster_id;
+    response.controller_id = identity.controller_id;
+    response.brokers = broker_list_from_metadata(metadata, identity.controller_id).brokers;
     response.topic_count = static_cast<std::uint64_t>(metadata.topic_cnt);
     for (int t = 0; t < metadata.topic_cnt; ++t) {
         auto const& topic = metadata.topics[t];
@@ -77,7 +78,8 @@ Result<ListBrokersResponse, std::string> list_brokers_multi(KafkaConnectionManag
         auto metadata = connection::fetch_all_metadata(consumer, connection::metadata_timeout);
         if (!metadata)
             return "Failed to fetch cluster metadata: " + metadata.error();
-        return broker_list_from_metadata(*metadata.value());
+        auto identity = connection::cluster_identity(consumer, connection::metadata_timeout);
+        return broker_list_from_metadata(*metadata.value(), identity.controller_id);
     });
 }
 
@@ -88,7 +90,8 @@ Result<ClusterInfoResponse, std::string> get_cluster_info_multi(KafkaConnectionM
         auto metadata = connection::fetch_all_metadata(consumer, connection::metadata_timeout);
         if (!metadata)
             return "Failed to get metadata: " + metadata.error();
-        return cluster_info_from_metadata(*metadata.value(), cluster_id);
+        return cluster_info_from_metadata(
+            *metadata.value(), connection::cluster_identity(consumer, connection::metadata_timeout));
     });
 }
 

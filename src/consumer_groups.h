@@ -14,13 +14,13 @@
 
 namespace ovrel::consumer_groups {
 
-// isController marks the broker that answered the metadata request; no
-// controller lookup is made.
-BrokerInfo convert_broker(rd_kafka_metadata_broker_t const&, std::int32_t answering_broker_id);
+// isController marks the cluster's controller.
+BrokerInfo convert_broker(rd_kafka_metadata_broker_t const&, std::int32_t controller_id);
 
-ListBrokersResponse broker_list_from_metadata(rd_kafka_metadata_t const&);
-// Counts every topic of the answer, internal ones among them.
-ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const&, std::string const& cluster_id);
+ListBrokersResponse broker_list_from_metadata(rd_kafka_metadata_t const&, std::int32_t controller_id);
+// Counts every topic of the answer, internal ones among them. The cluster id
+// is Kafka's own, not the id of the saved cluster.
+ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const&, connection::ClusterIdentity const&);
 
 // The broker list from one metadata request for all topics.
 Result<ListBrokersResponse, std::string> list_brokers_multi(KafkaConnectionManager&, std::string const& cluster_id);

@@ -66,23 +66,24 @@ struct FakeMetadata {
 
 }
 
-TEST(broker_records, only_the_answering_broker_is_marked_and_no_broker_has_a_rack)
+TEST(broker_records, only_the_controller_is_marked_and_no_broker_has_a_rack)
 {
     FakeMetadata fake;
     fake.add_broker(1, "kafka-1", 9092);
     fake.add_broker(2, "kafka-2", 9093);
     fake.add_broker(3, "kafka-3", 9094);
-    auto list = ovrel::consumer_groups::broker_list_from_metadata(fake.finish(2));
-    EXPECT_EQ(list.controller_id, 2);
+    // Broker 2 answered; broker 3 is the controller.
+    auto list = ovrel::consumer_groups::broker_list_from_metadata(fake.finish(2), 3);
+    EXPECT_EQ(list.controller_id, 3);
     ASSERT_EQ(list.brokers.size(), 3u);
     for (auto const& broker : list.brokers) {
-        EXPECT_EQ(broker.is_controller, broker.id == 2) << broker.id;
+        EXPECT_EQ(broker.is_controller, broker.id == 3) << broker.id;
         EXPECT_EQ(broker.rack, std::nullopt);
     }
     EXPECT_EQ(ovrel::to_ipc_body(list),
         R"({"brokers":[{"id":1,"host":"kafka-1","port":9092,"rack":null,"isController":false},)"
-        R"({"id":2,"host":"kafka-2","port":9093,"rack":null,"isController":true},)"
-        R"({"id":3,"host":"kafka-3","port":9094,"rack":null,"isController":false}],"controllerId":2})");
+        R"({"id":2,"host":"kafka-2","port":9093,"rack":null,"isController":false},)"
+        R"({"id":3,"host":"kafka-3","port":9094,"rack":null,"isController":true}],"controllerId":3})");
 }
 
 TEST(broker_records, cluster_counts_take_every_topic_and_count_partitions_short_of_in_sync_replicas)
@@ -92,8 +93,9 @@ TEST(broker_records, cluster_counts_take_every_topic_and_count_partitions_short_
     fake.add_topic("orders", { { 3, 3 }, { 3, 2 }, { 3, 1 } });
     fake.add_topic("__consumer_offsets", { { 1, 1 }, { 2, 3 } });
     fake.add_topic("empty", {});
-    auto info = ovrel::consumer_groups::cluster_info_from_metadata(fake.finish(1), "c1");
-    EXPECT_EQ(info.cluster_id, "c1");
+    auto info = ovrel::consumer_groups::cluster_info_from_metadata(
+        fake.finish(1), { .kafka_cluster_id = "q1Sh-9_FTwmJ6z2MGRjVsA", .controller_id = 1 });
+    EXPECT_EQ(info.cluster_id, "q1Sh-9_FTwmJ6z2MGRjVsA");
     EXPECT_EQ(info.controller_id, 1);
     EXPECT_EQ(info.topic_count, 3u);
     EXPECT_EQ(info.total_partitions, 5u);
