@@ -26,6 +26,11 @@ struct ErrorDeleter {
 
 using admin_request::await_admin_result;
 
+bool names_missing_topic(rd_kafka_resp_err_t error)
+{
+    return error == RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART || error == RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_ID;
+}
+
 // The first refused topic of a CreateTopics or DeleteTopics result, as the
 // text of its error code.
 Result<void, std::string> check_topic_results(rd_kafka_topic_result_t const** results, std::size_t count)
@@ -89,7 +94,9 @@ Result<TopicDetails, std::string> get_topic_details_multi(KafkaConnectionManager
             if (topic_name == metadata->topics[i].topic)
                 found = &metadata->topics[i];
         }
-        if (!found)
+        // The answer may list a name the cluster does not have, with an error
+        // of its own and no partitions.
+        if (!found || names_missing_topic(found->err))
             return "Topic not found: " + topic_name;
 
         TopicDetails details;
