@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include <mutex>
+
 namespace ovrel {
 
 namespace connection {
@@ -35,9 +37,16 @@ std::string_view sasl_mechanism(AuthMethod method)
 // broker detail can end up in a log.
 void drop_log_line(rd_kafka_t const*, int, char const*, char const*) { }
 
+// What a client's background thread has seen that its callers need to know.
+struct ClientProblems {
+    std::mutex mutex;
+    std::optional<std::string> authentication_failure;
+};
+
 // Served on librdkafka's background thread: delivery reports complete their
-// promises; everything else (errors, already retried by librdkafka) is dropped.
-void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
+// promises and a failed authentication is kept for the requests that fail
+// because of it; other errors, already retried by librdkafka, are dropped.
+void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void* opaque)
 {
     if (rd_kafka_event_type(event) == RD_KAFKA_EVENT_DR) {
         while (auto const* message = rd_kafka_event_message_next(event)) {
@@ -45,8 +54,25 @@ void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
             if (promise)
                 promise->set_value(DeliveryReport { message->err, message->partition, message->offset });
         }
+    } else if (rd_kafka_event_type(event) == RD_KAFKA_EVENT_ERROR
+        && rd_kafka_event_error(event) == RD_KAFKA_RESP_ERR__AUTHENTICATION && opaque) {
+        auto* problems = static_cast<ClientProblems*>(opaque);
+        std::lock_guard lock(problems->mutex);
+        problems->authentication_failure = rd_kafka_event_error_string(event);
     }
     rd_kafka_event_destroy(event);
+}
+
+// The failed authentication seen since the client last had an answer.
+std::optional<std::string> authentication_failure(rd_kafka_t* client, bool answered)
+{
+    auto* problems = static_cast<ClientProblems*>(rd_kafka_opaque(client));
+    if (!problems)
+        return std::nullopt;
+    std::lock_guard lock(problems->mutex);
+    if (answered)
+        problems->authentication_failure.reset();
+    return problems->authentication_failure;
 }
 
 constexpr int producer_flush_timeout_ms = 5'000;
@@ -171,10 +197,14 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
     rd_kafka_conf_set_log_cb(conf.get(), drop_log_line);
 
     bool serves_background_queue = kind != ClientKind::Consumer;
+    std::unique_ptr<ClientProblems> problems;
     if (kind == ClientKind::Producer)
         rd_kafka_conf_set_events(conf.get(), RD_KAFKA_EVENT_DR);
-    if (serves_background_queue)
+    if (serves_background_queue) {
+        problems = std::make_unique<ClientProblems>();
+        rd_kafka_conf_set_opaque(conf.get(), problems.get());
         rd_kafka_conf_set_background_event_cb(conf.get(), serve_background_event);
+    }
 
     auto type = kind == ClientKind::AdminClient || kind == ClientKind::Producer ? RD_KAFKA_PRODUCER : RD_KAFKA_CONSUMER;
     rd_kafka_t* client = rd_kafka_new(type, conf.get(), error_text, sizeof error_text);
@@ -182,7 +212,10 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
         return std::string(error_text);
     // rd_kafka_new took ownership of the configuration.
     (void)conf.release();
-    KafkaClient handle(client, [kind](rd_kafka_t* client) { destroy_client(kind, client); });
+    // The problems outlive the client's background thread.
+    KafkaClient handle(client, [kind, problems = std::shared_ptr<ClientProblems>(std::move(problems))](rd_kafka_t* client) {
+        destroy_client(kind, client);
+    });
 
     if (serves_background_queue) {
         // Nobody polls these clients, so their main queue (delivery reports,
@@ -198,8 +231,14 @@ Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono
 {
     rd_kafka_metadata_t const* metadata = nullptr;
     auto error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(timeout.count()));
-    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR) {
+        // Refused credentials leave no broker to ask, which the request only
+        // reports as a transport failure.
+        if (auto refused = authentication_failure(client, false))
+            return *refused;
         return std::string(rd_kafka_err2str(error));
+    }
+    authentication_failure(client, true);
     return Metadata(metadata);
 }
 
