@@ -247,15 +247,15 @@ std::string not_connected_text(std::string_view cluster_id)
     return "Cluster not connected: " + std::string(cluster_id);
 }
 
-ClusterIdentity cluster_identity(rd_kafka_t* client, std::chrono::milliseconds timeout)
+ClusterIdentity cluster_identity(rd_kafka_t* client)
 {
+    // Both come from the metadata answer just received: never wait for another.
     ClusterIdentity identity;
-    auto wait_ms = static_cast<int>(timeout.count());
-    if (char* cluster_id = rd_kafka_clusterid(client, wait_ms)) {
+    if (char* cluster_id = rd_kafka_clusterid(client, 0)) {
         identity.kafka_cluster_id = cluster_id;
         rd_kafka_mem_free(client, cluster_id);
     }
-    identity.controller_id = rd_kafka_controllerid(client, wait_ms);
+    identity.controller_id = rd_kafka_controllerid(client, 0);
     return identity;
 }
 
@@ -285,7 +285,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
         return "Failed to fetch metadata: " + metadata.error();
     ConnectOutcome outcome {
         .broker_count = metadata.value()->broker_cnt,
-        .controller_id = connection::cluster_identity(consumer->get(), connection::metadata_timeout).controller_id,
+        .controller_id = connection::cluster_identity(consumer->get()).controller_id,
     };
     metadata.value().reset();
 

@@ -90,13 +90,12 @@ Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t*, std::chrono::milli
 std::string not_connected_text(std::string_view cluster_id);
 
 // The cluster's own id and its controller as the client's last metadata
-// answer gave them: the id is empty and the controller -1 when the brokers
-// did not say within the time-out.
+// answer gave them: the id is empty and the controller -1 when it did not say.
 struct ClusterIdentity {
     std::string kafka_cluster_id;
     std::int32_t controller_id { -1 };
 };
-ClusterIdentity cluster_identity(rd_kafka_t*, std::chrono::milliseconds timeout);
+ClusterIdentity cluster_identity(rd_kafka_t*);
 
 }
 

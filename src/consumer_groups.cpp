@@ -78,7 +78,7 @@ Result<ListBrokersResponse, std::string> list_brokers_multi(KafkaConnectionManag
         auto metadata = connection::fetch_all_metadata(consumer, connection::metadata_timeout);
         if (!metadata)
             return "Failed to fetch cluster metadata: " + metadata.error();
-        auto identity = connection::cluster_identity(consumer, connection::metadata_timeout);
+        auto identity = connection::cluster_identity(consumer);
         return broker_list_from_metadata(*metadata.value(), identity.controller_id);
     });
 }
@@ -91,7 +91,7 @@ Result<ClusterInfoResponse, std::string> get_cluster_info_multi(KafkaConnectionM
         if (!metadata)
             return "Failed to get metadata: " + metadata.error();
         return cluster_info_from_metadata(
-            *metadata.value(), connection::cluster_identity(consumer, connection::metadata_timeout));
+            *metadata.value(), connection::cluster_identity(consumer));
     });
 }
 
