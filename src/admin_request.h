@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <librdkafka/rdkafka.h>
 
@@ -21,5 +23,12 @@ using AdminEvent = std::unique_ptr<rd_kafka_event_t, EventDeleter>;
 // as librdkafka's text.
 Result<AdminEvent, std::string> await_admin_result(rd_kafka_t* admin_client, rd_kafka_event_type_t expected,
     std::function<void(rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send);
+
+// The same for several requests of one kind sent at once, so they are answered
+// side by side: send(i, …) sends the i-th of them. The result events come
+// back in the order sent; the first failed one fails them all.
+Result<std::vector<AdminEvent>, std::string> await_admin_results(rd_kafka_t* admin_client,
+    rd_kafka_event_type_t expected, std::size_t count,
+    std::function<void(std::size_t, rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send);
 
 }

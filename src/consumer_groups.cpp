@@ -176,22 +176,19 @@ struct GroupOffsetsRequestDeleter {
         rd_kafka_ListConsumerGroupOffsets_destroy(request);
     }
 };
+struct PartitionListDeleter {
+    void operator()(rd_kafka_topic_partition_list_t* list) const { rd_kafka_topic_partition_list_destroy(list); }
+};
 
-// The offsets the group has committed, from ListConsumerGroupOffsets for all
-// of its partitions. A partition without a commit is not among them.
-Result<std::vector<CommittedOffset>, std::string> list_committed_offsets(rd_kafka_t* admin_client,
-    std::string const& group_id)
+using TopicPartition = std::pair<std::string, std::int32_t>;
+
+// The committed offsets of one group's ListConsumerGroupOffsets result, by
+// topic and partition. A partition without a commit is not among them.
+Result<std::vector<CommittedOffset>, std::string> committed_offsets_of(rd_kafka_event_t* event)
 {
-    std::unique_ptr<rd_kafka_ListConsumerGroupOffsets_t, GroupOffsetsRequestDeleter> request(
-        rd_kafka_ListConsumerGroupOffsets_new(group_id.c_str(), nullptr));
-    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
-        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
-            rd_kafka_ListConsumerGroupOffsets_t* requests[] = { request.get() };
-            rd_kafka_ListConsumerGroupOffsets(admin_client, requests, 1, options, queue);
-        }));
     std::size_t group_count = 0;
     auto const** groups = rd_kafka_ListConsumerGroupOffsets_result_groups(
-        rd_kafka_event_ListConsumerGroupOffsets_result(event.get()), &group_count);
+        rd_kafka_event_ListConsumerGroupOffsets_result(event), &group_count);
     std::vector<CommittedOffset> committed;
     for (std::size_t g = 0; g < group_count; ++g) {
         if (auto const* error = rd_kafka_group_result_error(groups[g]))
@@ -211,43 +208,72 @@ Result<std::vector<CommittedOffset>, std::string> list_committed_offsets(rd_kafk
     return committed;
 }
 
-// High watermarks, each partition asked once per command.
-class LogEndOffsets {
-public:
-    explicit LogEndOffsets(rd_kafka_t* consumer)
-        : m_consumer(consumer)
-    {
-    }
-
-    Result<std::int64_t, std::string> of(std::string const& topic, std::int32_t partition)
-    {
-        auto key = std::make_pair(topic, partition);
-        if (auto known = m_known.find(key); known != m_known.end())
-            return known->second;
-        std::int64_t low = 0;
-        std::int64_t high = 0;
-        auto error = rd_kafka_query_watermark_offsets(m_consumer, topic.c_str(), partition, &low, &high,
-            static_cast<int>(connection::watermark_timeout.count()));
-        if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
-            return std::string(rd_kafka_err2str(error));
-        m_known.emplace(key, high);
-        return high;
-    }
-
-private:
-    rd_kafka_t* m_consumer;
-    std::map<std::pair<std::string, std::int32_t>, std::int64_t> m_known;
-};
-
-// The group's committed offsets with the log end and lag of each partition.
-Result<std::vector<ConsumerGroupOffset>, std::string> group_offsets(rd_kafka_t* admin_client,
-    LogEndOffsets& log_ends, std::string const& group_id)
+// Every group's committed offsets, one ListConsumerGroupOffsets request per
+// group (librdkafka takes one group a request), all sent at once.
+Result<std::vector<std::vector<CommittedOffset>>, std::string> list_committed_offsets(rd_kafka_t* admin_client,
+    std::vector<std::string> const& group_ids)
 {
-    auto committed = TRY(list_committed_offsets(admin_client, group_id));
-    std::vector<ConsumerGroupOffset> offsets;
-    offsets.reserve(committed.size());
-    for (auto const& offset : committed)
-        offsets.push_back(offset_with_lag(offset, TRY(log_ends.of(offset.topic, offset.partition))));
+    std::vector<std::unique_ptr<rd_kafka_ListConsumerGroupOffsets_t, GroupOffsetsRequestDeleter>> requests;
+    for (auto const& group_id : group_ids)
+        requests.emplace_back(rd_kafka_ListConsumerGroupOffsets_new(group_id.c_str(), nullptr));
+    auto events = TRY(admin_request::await_admin_results(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
+        requests.size(), [&](std::size_t i, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            rd_kafka_ListConsumerGroupOffsets_t* one[] = { requests[i].get() };
+            rd_kafka_ListConsumerGroupOffsets(admin_client, one, 1, options, queue);
+        }));
+    std::vector<std::vector<CommittedOffset>> committed;
+    committed.reserve(events.size());
+    for (auto const& event : events)
+        committed.push_back(TRY(committed_offsets_of(event.get())));
+    return committed;
+}
+
+// The high watermarks of the partitions, from one ListOffsets request.
+Result<std::map<TopicPartition, std::int64_t>, std::string> list_log_end_offsets(rd_kafka_t* admin_client,
+    std::set<TopicPartition> const& partitions)
+{
+    std::map<TopicPartition, std::int64_t> log_ends;
+    if (partitions.empty())
+        return log_ends;
+    std::unique_ptr<rd_kafka_topic_partition_list_t, PartitionListDeleter> request(
+        rd_kafka_topic_partition_list_new(static_cast<int>(partitions.size())));
+    for (auto const& [topic, partition] : partitions)
+        rd_kafka_topic_partition_list_add(request.get(), topic.c_str(), partition)->offset = RD_KAFKA_OFFSET_SPEC_LATEST;
+    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_LISTOFFSETS_RESULT,
+        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            rd_kafka_ListOffsets(admin_client, request.get(), options, queue);
+        }));
+    std::size_t count = 0;
+    auto const** infos = rd_kafka_ListOffsets_result_infos(rd_kafka_event_ListOffsets_result(event.get()), &count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto const* partition = rd_kafka_ListOffsetsResultInfo_topic_partition(infos[i]);
+        if (partition->err != RD_KAFKA_RESP_ERR_NO_ERROR)
+            return std::string(rd_kafka_err2str(partition->err));
+        log_ends[{ partition->topic, partition->partition }] = partition->offset;
+    }
+    return log_ends;
+}
+
+// Each group's committed offsets with the log end and lag of their partitions.
+Result<std::vector<std::vector<ConsumerGroupOffset>>, std::string> group_offsets(rd_kafka_t* admin_client,
+    std::vector<std::string> const& group_ids)
+{
+    auto committed = TRY(list_committed_offsets(admin_client, group_ids));
+    std::set<TopicPartition> partitions;
+    for (auto const& group : committed) {
+        for (auto const& offset : group)
+            partitions.emplace(offset.topic, offset.partition);
+    }
+    auto log_ends = TRY(list_log_end_offsets(admin_client, partitions));
+    std::vector<std::vector<ConsumerGroupOffset>> offsets(committed.size());
+    for (std::size_t g = 0; g < committed.size(); ++g) {
+        for (auto const& offset : committed[g]) {
+            auto log_end = log_ends.find({ offset.topic, offset.partition });
+            if (log_end == log_ends.end())
+                return std::string(rd_kafka_err2str(RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART));
+            offsets[g].push_back(offset_with_lag(offset, log_end->second));
+        }
+    }
     return offsets;
 }
 
@@ -295,15 +321,15 @@ Result<ListConsumerGroupsResponse, std::string> list_consumer_groups_multi(Kafka
             if (!list)
                 return failed(list.error());
             auto admin_client = TRY(connections.get_admin_client(cluster_id));
-            LogEndOffsets log_ends(consumer);
+            std::vector<std::string> group_ids;
+            for (int i = 0; i < list.value()->group_cnt; ++i)
+                group_ids.emplace_back(list.value()->groups[i].group ? list.value()->groups[i].group : "");
+            auto offsets = group_offsets(admin_client.get(), group_ids);
+            if (!offsets)
+                return failed(offsets.error());
             ListConsumerGroupsResponse response;
-            for (int i = 0; i < list.value()->group_cnt; ++i) {
-                auto const& group = list.value()->groups[i];
-                auto offsets = group_offsets(admin_client.get(), log_ends, group.group ? group.group : "");
-                if (!offsets)
-                    return failed(offsets.error());
-                response.groups.push_back(convert_group(group, total_lag(offsets.value())));
-            }
+            for (int i = 0; i < list.value()->group_cnt; ++i)
+                response.groups.push_back(convert_group(list.value()->groups[i], total_lag(offsets.value()[i])));
             return response;
         });
 }
@@ -323,8 +349,7 @@ Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(Kafka
             auto description = describe_group(admin_client.get(), group_id);
             if (!description)
                 return failed(description.error());
-            LogEndOffsets log_ends(consumer);
-            auto offsets = group_offsets(admin_client.get(), log_ends, group_id);
+            auto offsets = group_offsets(admin_client.get(), { group_id });
             if (!offsets)
                 return failed(offsets.error());
 
@@ -344,8 +369,8 @@ Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(Kafka
                                                                          : assigned->second));
             }
             details.subscribed_topics = subscribed_topics(details.members);
-            details.total_lag = total_lag(offsets.value());
-            details.offsets = std::move(offsets).value();
+            details.total_lag = total_lag(offsets.value().front());
+            details.offsets = std::move(offsets.value().front());
             return details;
         });
 }
