@@ -8,43 +8,11 @@ import { randomUUID } from "node:crypto";
 import { execFileSync } from "node:child_process";
 
 import { requireBroker } from "./broker.mjs";
-import { Session } from "./webdriver.mjs";
-
-const byLabel = (label) => `return document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
-// The clickable part of a tree row (the treeitem also holds its children).
-const treeRow = (name) => `return document.querySelector(${JSON.stringify(`[role=treeitem][aria-label="${name}"]`)})?.firstElementChild ?? null`;
-const menuItem = (text) =>
-  `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === ${JSON.stringify(text)}) ?? null`;
-
-async function startApplication() {
-  const session = await Session.start();
-  try {
-    await session.waitFor("the navigator", `return !!(${byLabel("Add Cluster").slice(7)})`);
-    await session.hookBridge();
-  } catch (error) {
-    await session.end().catch(() => {});
-    throw error;
-  }
-  return session;
-}
-
-async function call(session, name, args) {
-  const answer = await session.invoke(name, args);
-  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`);
-  return answer.value;
-}
+import { call, connectThroughMenu, hitAtCentre, startApplication, treeRow } from "./navigator.mjs";
 
 function kcat(args, input) {
   return execFileSync("kcat", args, { input, timeout: 30_000, stdio: ["pipe", "pipe", "inherit"] });
 }
-
-// True when the element the script finds is what a pointer at its centre hits.
-const hitAtCentre = (script) => `
-  const target = (() => { ${script} })();
-  if (!target) return false;
-  const box = target.getBoundingClientRect();
-  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-  return !!hit && (hit === target || target.contains(hit));`;
 
 describe("a consumer group behind its topic's end", () => {
   let session;
@@ -88,11 +56,7 @@ describe("a consumer group behind its topic's end", () => {
   });
 
   test("shows lag: 4 in the navigator", async () => {
-    const actions = byLabel(`Actions for ${name}`);
-    await session.elementBy("the cluster's menu button", actions);
-    assert.equal(await session.execute(hitAtCentre(actions)), true, "the menu button is what a pointer hits");
-    await session.clickOn("the cluster's menu button", actions);
-    await session.clickOn("the Connect entry", menuItem("Connect"));
+    await connectThroughMenu(session, name);
 
     const category = `return document.querySelector(${JSON.stringify(`[data-node-id="category:${clusterId}:consumerGroups"]`)})?.firstElementChild ?? null`;
     await session.elementBy("the Consumer Groups category", category, 20_000);
