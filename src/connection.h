@@ -84,7 +84,9 @@ struct MetadataDeleter {
 };
 using Metadata = std::unique_ptr<rd_kafka_metadata_t const, MetadataDeleter>;
 
-// The blocking metadata request for all topics. The error is librdkafka's text.
+// The blocking metadata request for all topics. The error is librdkafka's
+// text; on a client whose credentials the brokers refused, the text of that
+// authentication failure.
 Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t*, std::chrono::milliseconds timeout);
 
 std::string not_connected_text(std::string_view cluster_id);
