@@ -274,6 +274,7 @@ export OVREL_KAFKA_SCRAM256_USER='$scram256_user'
 export OVREL_KAFKA_SCRAM256_PASSWORD='$scram256_pass'
 export OVREL_KAFKA_SCRAM512_USER='$scram512_user'
 export OVREL_KAFKA_SCRAM512_PASSWORD='$scram512_pass'
+export OVREL_KAFKA_CLUSTER_ID='$cluster_id'
 EOF
   echo "kafka-broker: Kafka $version ready on 127.0.0.1:$p_plain-$p_sasl_ssl in $((SECONDS - began)) s (pid $(cat "$dir/broker.pid")); source $dir/env.sh"
 }

@@ -142,7 +142,7 @@ Result<KafkaConnectResponse> kafka_connect(KafkaMultiState const& state, AppHand
         .success = true,
         .cluster_id = cluster_id,
         .broker_count = outcome->broker_count,
-        .controller_id = outcome->originating_broker_id,
+        .controller_id = outcome->controller_id,
         .cluster_name = std::nullopt,
         .error = std::nullopt,
     };

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace ovrel {
 
@@ -37,9 +38,18 @@ std::string_view sasl_mechanism(AuthMethod method)
 // broker detail can end up in a log.
 void drop_log_line(rd_kafka_t const*, int, char const*, char const*) { }
 
+// What a client's callbacks have seen that its callers need to know. Every
+// client carries one as its opaque, so each reader finds the same type.
+struct ClientNotices {
+    std::mutex mutex;
+    std::optional<std::string> authentication_failure;
+    std::atomic<bool> all_brokers_down { false };
+};
+
 // Served on librdkafka's background thread: delivery reports complete their
-// promises; everything else (errors, already retried by librdkafka) is dropped.
-void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
+// promises and a failed authentication is kept for the requests that fail
+// because of it; other errors, already retried by librdkafka, are dropped.
+void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void* opaque)
 {
     if (rd_kafka_event_type(event) == RD_KAFKA_EVENT_DR) {
         while (auto const* message = rd_kafka_event_message_next(event)) {
@@ -47,21 +57,33 @@ void serve_background_event(rd_kafka_t*, rd_kafka_event_t* event, void*)
             if (promise)
                 promise->set_value(DeliveryReport { message->err, message->partition, message->offset });
         }
+    } else if (rd_kafka_event_type(event) == RD_KAFKA_EVENT_ERROR
+        && rd_kafka_event_error(event) == RD_KAFKA_RESP_ERR__AUTHENTICATION && opaque) {
+        auto* notices = static_cast<ClientNotices*>(opaque);
+        std::lock_guard lock(notices->mutex);
+        notices->authentication_failure = rd_kafka_event_error_string(event);
     }
     rd_kafka_event_destroy(event);
 }
-
-// What a consumer client's error callback noted for its polling task.
-struct ConsumerNotices {
-    std::atomic<bool> all_brokers_down { false };
-};
 
 // Served on the thread that polls the consumer. Every other error is one
 // librdkafka retries by itself and is dropped, like its log lines.
 void note_consumer_error(rd_kafka_t*, int error, char const*, void* opaque)
 {
     if (error == RD_KAFKA_RESP_ERR__ALL_BROKERS_DOWN && opaque)
-        static_cast<ConsumerNotices*>(opaque)->all_brokers_down.store(true);
+        static_cast<ClientNotices*>(opaque)->all_brokers_down.store(true);
+}
+
+// The failed authentication seen since the client last had an answer.
+std::optional<std::string> authentication_failure(rd_kafka_t* client, bool answered)
+{
+    auto* notices = static_cast<ClientNotices*>(rd_kafka_opaque(client));
+    if (!notices)
+        return std::nullopt;
+    std::lock_guard lock(notices->mutex);
+    if (answered)
+        notices->authentication_failure.reset();
+    return notices->authentication_failure;
 }
 
 constexpr int producer_flush_timeout_ms = 5'000;
@@ -192,17 +214,14 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
     rd_kafka_conf_set_log_cb(conf.get(), drop_log_line);
 
     bool serves_background_queue = kind != ClientKind::Consumer;
+    auto notices = std::make_unique<ClientNotices>();
+    rd_kafka_conf_set_opaque(conf.get(), notices.get());
     if (kind == ClientKind::Producer)
         rd_kafka_conf_set_events(conf.get(), RD_KAFKA_EVENT_DR);
     if (serves_background_queue)
         rd_kafka_conf_set_background_event_cb(conf.get(), serve_background_event);
-
-    std::unique_ptr<ConsumerNotices> notices;
-    if (kind == ClientKind::Consumer) {
-        notices = std::make_unique<ConsumerNotices>();
-        rd_kafka_conf_set_opaque(conf.get(), notices.get());
+    if (kind == ClientKind::Consumer)
         rd_kafka_conf_set_error_cb(conf.get(), note_consumer_error);
-    }
 
     auto type = kind == ClientKind::AdminClient || kind == ClientKind::Producer ? RD_KAFKA_PRODUCER : RD_KAFKA_CONSUMER;
     rd_kafka_t* client = rd_kafka_new(type, conf.get(), error_text, sizeof error_text);
@@ -211,9 +230,8 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
     // rd_kafka_new took ownership of the configuration.
     (void)conf.release();
     // The notices outlive the client, whose callbacks may use them to its end.
-    KafkaClient handle(client, [kind, notices = notices.release()](rd_kafka_t* client) {
+    KafkaClient handle(client, [kind, notices = std::shared_ptr<ClientNotices>(std::move(notices))](rd_kafka_t* client) {
         destroy_client(kind, client);
-        delete notices;
     });
 
     if (serves_background_queue) {
@@ -228,7 +246,7 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
 
 bool take_all_brokers_down(rd_kafka_t* consumer)
 {
-    auto* notices = static_cast<ConsumerNotices*>(rd_kafka_opaque(consumer));
+    auto* notices = static_cast<ClientNotices*>(rd_kafka_opaque(consumer));
     return notices && notices->all_brokers_down.exchange(false);
 }
 
@@ -236,14 +254,32 @@ Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono
 {
     rd_kafka_metadata_t const* metadata = nullptr;
     auto error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(timeout.count()));
-    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
+    if (error != RD_KAFKA_RESP_ERR_NO_ERROR) {
+        // Refused credentials leave no broker to ask, which the request only
+        // reports as a transport failure.
+        if (auto refused = authentication_failure(client, false))
+            return *refused;
         return std::string(rd_kafka_err2str(error));
+    }
+    authentication_failure(client, true);
     return Metadata(metadata);
 }
 
 std::string not_connected_text(std::string_view cluster_id)
 {
     return "Cluster not connected: " + std::string(cluster_id);
+}
+
+ClusterIdentity cluster_identity(rd_kafka_t* client)
+{
+    // Both come from the metadata answer just received: never wait for another.
+    ClusterIdentity identity;
+    if (char* cluster_id = rd_kafka_clusterid(client, 0)) {
+        identity.kafka_cluster_id = cluster_id;
+        rd_kafka_mem_free(client, cluster_id);
+    }
+    identity.controller_id = rd_kafka_controllerid(client, 0);
+    return identity;
 }
 
 }
@@ -272,7 +308,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
         return "Failed to fetch metadata: " + metadata.error();
     ConnectOutcome outcome {
         .broker_count = metadata.value()->broker_cnt,
-        .originating_broker_id = metadata.value()->orig_broker_id,
+        .controller_id = connection::cluster_identity(consumer->get()).controller_id,
     };
     metadata.value().reset();
 

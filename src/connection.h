@@ -91,10 +91,20 @@ struct MetadataDeleter {
 };
 using Metadata = std::unique_ptr<rd_kafka_metadata_t const, MetadataDeleter>;
 
-// The blocking metadata request for all topics. The error is librdkafka's text.
+// The blocking metadata request for all topics. The error is librdkafka's
+// text; on a client whose credentials the brokers refused, the text of that
+// authentication failure.
 Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t*, std::chrono::milliseconds timeout);
 
 std::string not_connected_text(std::string_view cluster_id);
+
+// The cluster's own id and its controller as the client's last metadata
+// answer gave them: the id is empty and the controller -1 when it did not say.
+struct ClusterIdentity {
+    std::string kafka_cluster_id;
+    std::int32_t controller_id { -1 };
+};
+ClusterIdentity cluster_identity(rd_kafka_t*);
 
 }
 
@@ -112,8 +122,7 @@ struct KafkaConnection {
 
 struct ConnectOutcome {
     std::int32_t broker_count { 0 };
-    // The broker that answered the metadata request, not a controller lookup.
-    std::int32_t originating_broker_id { 0 };
+    std::int32_t controller_id { -1 };
 };
 
 // The connection registry: at most one connection per cluster id. The lock is

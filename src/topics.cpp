@@ -1,7 +1,8 @@
 #include "topics.h"
 
-#include <functional>
 #include <memory>
+
+#include "admin_request.h"
 
 namespace ovrel::topics {
 
@@ -9,15 +10,6 @@ namespace {
 
 struct TopicDeleter {
     void operator()(rd_kafka_topic_t* topic) const { rd_kafka_topic_destroy(topic); }
-};
-struct QueueDeleter {
-    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
-};
-struct EventDeleter {
-    void operator()(rd_kafka_event_t* event) const { rd_kafka_event_destroy(event); }
-};
-struct OptionsDeleter {
-    void operator()(rd_kafka_AdminOptions_t* options) const { rd_kafka_AdminOptions_destroy(options); }
 };
 struct ConfigResourceDeleter {
     void operator()(rd_kafka_ConfigResource_t* resource) const { rd_kafka_ConfigResource_destroy(resource); }
@@ -32,40 +24,11 @@ struct ErrorDeleter {
     void operator()(rd_kafka_error_t* error) const { rd_kafka_error_destroy(error); }
 };
 
-using AdminEvent = std::unique_ptr<rd_kafka_event_t, EventDeleter>;
-using AdminOptions = std::unique_ptr<rd_kafka_AdminOptions_t, OptionsDeleter>;
+using admin_request::await_admin_result;
 
-// librdkafka always answers an admin request, at the latest when its request
-// time-out has passed; the bound here only guards against a lost answer.
-constexpr int admin_answer_bound_ms = 60'000;
-
-// The options of every admin request: the operation time-out, nothing else.
-AdminOptions admin_options(rd_kafka_t* admin_client)
+bool names_missing_topic(rd_kafka_resp_err_t error)
 {
-    AdminOptions options(rd_kafka_AdminOptions_new(admin_client, RD_KAFKA_ADMIN_OP_ANY));
-    char ignored[256];
-    rd_kafka_AdminOptions_set_operation_timeout(options.get(),
-        static_cast<int>(connection::admin_operation_timeout.count()), ignored, sizeof ignored);
-    return options;
-}
-
-// Sends one admin request with a queue of its own and waits for its result
-// event; librdkafka completes it from a thread of its own. A request-level
-// failure comes back as librdkafka's text.
-Result<AdminEvent, std::string> await_admin_result(rd_kafka_t* admin_client, rd_kafka_event_type_t expected,
-    std::function<void(rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send)
-{
-    std::unique_ptr<rd_kafka_queue_t, QueueDeleter> queue(rd_kafka_queue_new(admin_client));
-    auto options = admin_options(admin_client);
-    send(options.get(), queue.get());
-    AdminEvent event(rd_kafka_queue_poll(queue.get(), admin_answer_bound_ms));
-    if (!event)
-        return std::string(rd_kafka_err2str(RD_KAFKA_RESP_ERR__TIMED_OUT));
-    if (rd_kafka_event_error(event.get()) != RD_KAFKA_RESP_ERR_NO_ERROR)
-        return std::string(rd_kafka_event_error_string(event.get()));
-    if (rd_kafka_event_type(event.get()) != expected)
-        return std::string(rd_kafka_err2str(RD_KAFKA_RESP_ERR__FAIL));
-    return event;
+    return error == RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART || error == RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_ID;
 }
 
 // The first refused topic of a CreateTopics or DeleteTopics result, as the
@@ -131,7 +94,9 @@ Result<TopicDetails, std::string> get_topic_details_multi(KafkaConnectionManager
             if (topic_name == metadata->topics[i].topic)
                 found = &metadata->topics[i];
         }
-        if (!found)
+        // The answer may list a name the cluster does not have, with an error
+        // of its own and no partitions.
+        if (!found || names_missing_topic(found->err))
             return "Topic not found: " + topic_name;
 
         TopicDetails details;

@@ -39,6 +39,8 @@ struct BrokerEnv {
     std::string scram256_password;
     std::string scram512_user;
     std::string scram512_password;
+    // Kafka's own cluster id; older env.sh files lack it.
+    std::string kafka_cluster_id;
     std::vector<std::string> missing;
 
     int major_version() const { return std::atoi(version.c_str()); }
@@ -84,6 +86,8 @@ inline BrokerEnv const& broker_env()
         read("OVREL_KAFKA_SCRAM256_PASSWORD", env.scram256_password);
         read("OVREL_KAFKA_SCRAM512_USER", env.scram512_user);
         read("OVREL_KAFKA_SCRAM512_PASSWORD", env.scram512_password);
+        if (char const* cluster_id = std::getenv("OVREL_KAFKA_CLUSTER_ID"))
+            env.kafka_cluster_id = cluster_id;
         return env;
     }();
     return env;

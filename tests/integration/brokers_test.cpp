@@ -64,7 +64,10 @@ TEST(broker_commands, the_cluster_counts_cover_every_topic_of_one_metadata_answe
     }
     ASSERT_TRUE(agreed) << info.dump();
     EXPECT_EQ(last_count.keys_in_order(), (std::vector<std::string> { "clusterId", "controllerId", "brokers", "topicCount", "totalPartitions", "underReplicatedPartitions" }));
-    EXPECT_EQ(info["clusterId"], cluster_id);
+    // Kafka's own id, not the saved cluster's; the controller is the test
+    // broker's node.
+    ASSERT_FALSE(broker_env().kafka_cluster_id.empty()) << "env.sh names no OVREL_KAFKA_CLUSTER_ID";
+    EXPECT_EQ(info["clusterId"], broker_env().kafka_cluster_id);
     EXPECT_EQ(info["controllerId"], 1);
     ASSERT_EQ(info["brokers"].size(), 1u);
     EXPECT_EQ(info["brokers"][0]["isController"], true);

@@ -154,6 +154,8 @@ TEST(connection_commands, a_wrong_password_fails_and_is_written_nowhere)
     ASSERT_FALSE(connected.resolved);
     EXPECT_EQ(connected.code(), "CONNECTION_ERROR");
     EXPECT_TRUE(connected.message().starts_with("Failed to fetch metadata: ")) << connected;
+    // Refused credentials read as such, not as an unreachable broker.
+    EXPECT_NE(connected.message().find("SASL authentication error"), std::string::npos) << connected;
     auto event = backend.log_events().back();
     EXPECT_EQ(event["level"], "error");
     EXPECT_EQ(event["message"], "connect failed");
@@ -178,6 +180,7 @@ TEST(connection_commands, an_unreachable_server_fails_the_test_after_the_metadat
     ASSERT_FALSE(tested.resolved);
     EXPECT_EQ(tested.code(), "CONNECTION_ERROR");
     EXPECT_TRUE(tested.message().starts_with("Failed to fetch metadata: ")) << tested;
+    EXPECT_EQ(tested.message().find("uthentication"), std::string::npos) << tested;
     EXPECT_GE(elapsed, 9'500u);
     EXPECT_LE(elapsed, 15'000u);
     auto events = backend.log_events();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "broker_env.h"
+#include "streaming_support.h"
 
 using nlohmann::json;
 using ovrel::test::broker_env;
@@ -60,6 +61,15 @@ public:
         return false;
     }
 
+    // A synchronous commit of one partition's offset.
+    void commit(std::string const& topic, std::int32_t partition, std::int64_t offset)
+    {
+        std::unique_ptr<rd_kafka_topic_partition_list_t, decltype(&rd_kafka_topic_partition_list_destroy)> offsets(
+            rd_kafka_topic_partition_list_new(1), rd_kafka_topic_partition_list_destroy);
+        rd_kafka_topic_partition_list_add(offsets.get(), topic.c_str(), partition)->offset = offset;
+        ASSERT_EQ(rd_kafka_commit(m_client.get(), offsets.get(), 0), RD_KAFKA_RESP_ERR_NO_ERROR);
+    }
+
     void leave() { m_client.reset(); }
 
 private:
@@ -68,26 +78,31 @@ private:
 
 }
 
-TEST(consumer_group_commands, a_group_with_a_live_member_is_listed_and_described)
+TEST(consumer_group_commands, a_group_with_a_live_member_is_listed_and_described_with_its_lag)
 {
     OVREL_REQUIRE_BROKER();
     InProcessBackend backend;
     auto cluster_id = backend.connect_plaintext_cluster();
     auto topic = unique_name("grouped");
-    ASSERT_TRUE(backend.call("kafka_create_topic",
-                          { { "clusterId", cluster_id }, { "topicName", topic }, { "numPartitions", 2 },
-                              { "replicationFactor", 1 } })
-                    .resolved);
+    ovrel::streaming_test::TopicAdmin admin;
+    admin.create(topic, 2);
+    ovrel::streaming_test::TestProducer producer;
+    producer.produce_many(topic, 3, 0);
+
     auto group_id = unique_name("group");
     auto client_id = unique_name("member");
     GroupMember member(group_id, topic, client_id);
     ASSERT_TRUE(member.wait_until_assigned()) << "the group never assigned the member";
+    // Partition 0 read up to its end, partition 1 never committed; then five
+    // more messages behind the commit.
+    member.commit(topic, 0, 3);
+    producer.produce_many(topic, 5, 0);
 
     auto listed = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
     ASSERT_TRUE(listed.resolved) << listed;
     auto group = find_group(listed.body["groups"], group_id);
     EXPECT_EQ(group.dump(),
-        json({ { "groupId", group_id }, { "state", "Stable" }, { "memberCount", 1 }, { "totalLag", 0 } }).dump());
+        json({ { "groupId", group_id }, { "state", "Stable" }, { "memberCount", 1 }, { "totalLag", 5 } }).dump());
     auto list_event = backend.log_events().back();
     EXPECT_EQ(list_event["message"], "list_consumer_groups completed");
     EXPECT_EQ(list_event["details"], std::to_string(listed.body["groups"].size()) + " groups");
@@ -100,28 +115,35 @@ TEST(consumer_group_commands, a_group_with_a_live_member_is_listed_and_described
     EXPECT_EQ(body["state"], "Stable");
     EXPECT_EQ(body["protocolType"], "consumer");
     EXPECT_EQ(body["protocol"], "range");
-    EXPECT_EQ(body["coordinatorId"], 0);
-    EXPECT_EQ(body["offsets"], json::array());
-    EXPECT_EQ(body["subscribedTopics"], json::array());
-    EXPECT_EQ(body["totalLag"], 0);
+    // The test broker's node id.
+    EXPECT_EQ(body["coordinatorId"], 1);
+    EXPECT_EQ(body["offsets"],
+        json::array({ { { "topic", topic }, { "partition", 0 }, { "committedOffset", 3 }, { "logEndOffset", 8 },
+            { "lag", 5 } } }));
+    EXPECT_EQ(body["subscribedTopics"], json::array({ topic }));
+    EXPECT_EQ(body["totalLag"], 5);
     ASSERT_EQ(body["members"].size(), 1u);
     auto const& only = body["members"][0];
     EXPECT_TRUE(only["memberId"].get<std::string>().starts_with(client_id)) << only.dump();
     EXPECT_EQ(only["clientId"], client_id);
     EXPECT_FALSE(only["clientHost"].get<std::string>().empty());
-    EXPECT_EQ(only["assignments"], json::array());
+    EXPECT_EQ(only["assignments"], json::array({ { { "topic", topic }, { "partitions", { 0, 1 } } } }));
     auto details_event = backend.log_events().back();
     EXPECT_EQ(details_event["message"], "get_consumer_group_details completed");
     EXPECT_EQ(details_event["details"], group_id);
 
-    // Once the member has left, the group stays known without members.
+    // Once the member has left, the group stays known without members and
+    // keeps its committed offset and lag.
     member.leave();
     auto empty = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
     ASSERT_TRUE(empty.resolved) << empty;
     EXPECT_EQ(empty.body["members"], json::array());
+    EXPECT_EQ(empty.body["subscribedTopics"], json::array());
+    EXPECT_EQ(empty.body["totalLag"], 5);
     auto relisted = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
     EXPECT_EQ(find_group(relisted.body["groups"], group_id)["memberCount"], 0);
-    backend.call("kafka_delete_topic", { { "clusterId", cluster_id }, { "topicName", topic } });
+    EXPECT_EQ(find_group(relisted.body["groups"], group_id)["totalLag"], 5);
+    admin.remove(topic);
 }
 
 TEST(consumer_group_commands, details_of_a_group_no_broker_knows_is_not_found)

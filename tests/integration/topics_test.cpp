@@ -122,6 +122,8 @@ TEST(topic_commands, a_topic_is_created_listed_described_configured_and_deleted)
     EXPECT_EQ(backend.log_events().back()["message"], "delete_topic completed");
     EXPECT_EQ(backend.log_events().back()["details"], topic);
     EXPECT_TRUE(wait_for_listed_topic(backend, cluster_id, topic, false).is_null());
+    auto gone = backend.call("kafka_get_topic_details", { { "clusterId", cluster_id }, { "topicName", topic } });
+    EXPECT_EQ(gone.body, json({ { "code", "TOPIC_ERROR" }, { "message", "Topic not found: " + topic } }));
 }
 
 TEST(topic_commands, creating_an_existing_topic_or_deleting_a_missing_one_is_a_reported_topic_error)
@@ -208,7 +210,7 @@ TEST(topic_commands, watermarks_follow_the_messages_produced_through_the_connect
     backend.call("kafka_delete_topic", { { "clusterId", cluster_id }, { "topicName", topic } });
 }
 
-TEST(topic_commands, a_topic_the_cluster_does_not_have_is_described_without_partitions_or_settings)
+TEST(topic_commands, a_topic_the_cluster_does_not_have_has_no_settings_and_is_not_found)
 {
     OVREL_REQUIRE_BROKER();
     InProcessBackend backend;
@@ -222,12 +224,12 @@ TEST(topic_commands, a_topic_the_cluster_does_not_have_is_described_without_part
     EXPECT_EQ(backend.log_events().back()["details"], missing);
 
     // The metadata answer still names the requested topic, with an error of
-    // its own and no partitions; the record is built from what it lists.
+    // its own and no partitions: that is a missing topic, not an empty one.
     auto details = backend.call("kafka_get_topic_details", { { "clusterId", cluster_id }, { "topicName", missing } });
-    ASSERT_TRUE(details.resolved) << details;
-    EXPECT_EQ(details.body,
-        json({ { "name", missing }, { "partitionCount", 0 }, { "replicationFactor", 0 }, { "isInternal", false },
-            { "config", json::object() }, { "partitions", json::array() } }));
+    ASSERT_FALSE(details.resolved) << details;
+    EXPECT_EQ(details.body, json({ { "code", "TOPIC_ERROR" }, { "message", "Topic not found: " + missing } }));
+    EXPECT_EQ(backend.log_events().back()["message"], "get_topic_details failed");
+    EXPECT_EQ(backend.log_events().back()["details"], "Topic not found: " + missing);
     auto listed = backend.call("kafka_list_topics", { { "clusterId", cluster_id } });
     EXPECT_TRUE(find_named(listed.body["topics"], "name", missing).is_null()) << "describing created nothing";
 }

@@ -14,7 +14,7 @@ export {
   type UpdateTopicConfigArgs,
   type WriteFileArgs,
 } from "./client";
-export { rejectionText } from "./rejection";
+export { failureEntry, rejectionText } from "./rejection";
 export {
   createCredentialClient,
   credentialAccount,

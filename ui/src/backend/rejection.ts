@@ -13,6 +13,14 @@ export function rejectionText(rejection: unknown, fallback?: string): string {
   return textForm(rejection);
 }
 
+/**
+ * A log entry for a failure: the entry's own prefix once, then the failure's text without the prefix
+ * the backend already put in front of it for the same operation.
+ */
+export function failureEntry(prefix: string, text: string, backendPrefix: string): string {
+  return prefix + (text.startsWith(backendPrefix) ? text.slice(backendPrefix.length) : text);
+}
+
 function textForm(value: unknown): string {
   if (typeof value === "object" && value !== null) {
     try {

@@ -102,6 +102,23 @@ describe("the cluster navigator", () => {
     expect(within(row("Production")).getByText(badge)).toBeTruthy();
   });
 
+  it.each([
+    ["refused credentials", "Failed to fetch metadata: sasl_plaintext://kafka:9093/bootstrap: SASL authentication error: Authentication failed"],
+    ["an unreachable address", "Failed to fetch metadata: Local: Broker transport failure"],
+  ])("shows a connect failed by %s as failed, with the reason as its tooltip", async (_case, message) => {
+    const backend = startNavigatorTest();
+    backend.rejectWith("kafka_connect", { code: "CONNECTION_ERROR", message });
+    const { user } = showNavigator(aCluster("prod", { name: "Production" }));
+    await user.dblClick(row("Production"));
+    const badge = await within(row("Production")).findByText("failed");
+    expect(badge.getAttribute("title")).toBe(message);
+    expect(item("Production").getAttribute("aria-expanded")).not.toBe("true");
+    // Connecting again clears the mark while it runs.
+    backend.reply("kafka_connect", ({ clusterId }) => ({ success: true, clusterId, brokerCount: 1, controllerId: 1 }));
+    await openCluster(user, "Production");
+    expect(within(row("Production")).queryByText("failed")).toBeNull();
+  });
+
   it("removes a cluster after the confirmation the menu asks for", async () => {
     const backend = startNavigatorTest();
     const { user } = showNavigator(aCluster("prod", { name: "Production" }), aCluster("dev"));

@@ -16,6 +16,7 @@ export const getNodeClassName = (node: TreeNode) => (node.type === "cluster" ? "
 
 function clusterTone(node: TreeNode): string {
   if (node.metadata.isReconnecting) return "text-amber-500";
+  if (node.metadata.connectError !== undefined) return "text-destructive";
   return node.metadata.isConnected ? "text-green-500" : "text-muted-foreground";
 }
 
@@ -32,9 +33,16 @@ export function renderIcon(node: TreeNode, expanded: boolean) {
 
 const badgeClass = "px-1.5 py-0 text-[11px]";
 
-function SmallBadge({ tone, variant = "secondary", children }: { tone?: string; variant?: "secondary" | "destructive"; children: string }) {
+interface SmallBadgeProps {
+  readonly tone?: string;
+  readonly variant?: "secondary" | "destructive";
+  readonly title?: string;
+  readonly children: string;
+}
+
+function SmallBadge({ tone, variant = "secondary", title, children }: SmallBadgeProps) {
   return (
-    <Badge variant={variant} className={cn(badgeClass, tone)}>
+    <Badge variant={variant} className={cn(badgeClass, tone)} title={title}>
       {children}
     </Badge>
   );
@@ -56,6 +64,13 @@ export function renderBadge(node: TreeNode) {
     case "cluster":
       if (meta.isReconnecting) return <SmallBadge tone={tones.amber}>reconnecting...</SmallBadge>;
       if (meta.isConnecting) return <SmallBadge tone={tones.yellow}>connecting...</SmallBadge>;
+      if (meta.connectError !== undefined) {
+        return (
+          <SmallBadge variant="destructive" title={meta.connectError}>
+            failed
+          </SmallBadge>
+        );
+      }
       if (meta.readOnly) return <SmallBadge tone={tones.orange}>read-only</SmallBadge>;
       return null;
     case "topic":

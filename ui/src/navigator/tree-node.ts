@@ -25,6 +25,8 @@ export interface NodeMetadata {
   readonly isConnected?: boolean;
   readonly isConnecting?: boolean;
   readonly isReconnecting?: boolean;
+  /** Why the last connect failed, while the cluster is in the failed state. */
+  readonly connectError?: string;
   readonly color?: string;
   readonly readOnly?: boolean;
   readonly categoryType?: CategoryType;
@@ -88,6 +90,7 @@ export function clusterNode(cluster: ClusterRecord, state: ConnectionState | und
       isConnected: connected,
       isConnecting: state?.status === "connecting",
       isReconnecting: state?.status === "reconnecting",
+      ...(state?.status === "error" && { connectError: state.error ?? "" }),
       ...(cluster.color && { color: cluster.color }),
       readOnly: cluster.readOnly,
     },

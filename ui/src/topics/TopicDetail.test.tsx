@@ -9,7 +9,7 @@ import { starterQuery } from "./open-in-query-editor";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { logged, loggedMessages } from "@/clusters/test-backend";
-import { entry, startTopicBackend } from "./test-topics";
+import { aTopic, entry, startTopicBackend } from "./test-topics";
 import { TopicDetail } from "./TopicDetail";
 
 function showTopic(topicName = "orders", isConnected = true) {
@@ -45,6 +45,25 @@ describe("the topic detail view", () => {
     backend.reply("kafka_get_topic_details", () => ({ name: "orders", partitionCount: 6, replicationFactor: 2, isInternal: false, config: {}, partitions: [] }));
     await user.click(button("Retry"));
     expect(await screen.findByText("6 partitions")).toBeTruthy();
+  });
+
+  it("shows a topic the cluster does not have as not found, with no publish form", async () => {
+    startTopicBackend({ topics: [] });
+    showTopic("deleted-orders");
+    expect(await screen.findByText("Topic not found: deleted-orders")).toBeTruthy();
+    expect(screen.queryByRole("tab", { name: "Publish" })).toBeNull();
+    expect(screen.queryByRole("button", { name: /send/i })).toBeNull();
+    expect(screen.queryAllByRole("textbox")).toEqual([]);
+  });
+
+  it("opens an internal topic on Config, without a Publish tab or form", async () => {
+    startTopicBackend({ topics: [aTopic("__consumer_offsets", { isInternal: true })], configs: { __consumer_offsets: [entry("cleanup.policy", "compact")] } });
+    showTopic("__consumer_offsets");
+    expect(await screen.findByText("Internal")).toBeTruthy();
+    expect(screen.queryByRole("tab", { name: "Publish" })).toBeNull();
+    expect(screen.getByRole("tab", { name: "Config", selected: true })).toBeTruthy();
+    expect(await screen.findByRole("textbox", { name: "cleanup.policy" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: /send/i })).toBeNull();
   });
 
   it("opens a read-only cluster on Config, without a Publish tab, fields or save controls", async () => {

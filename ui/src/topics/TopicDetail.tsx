@@ -25,7 +25,9 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
   const details = useTopicDetails(clusterId, topicName, isConnected);
   const log = useActivityLog(appActivityLog);
   const config = useTopicConfig({ clusterId, topicName, log: topicDetailSaveLog(log) });
-  const shownTab = readOnly ? "config" : tab;
+  // Kafka refuses writes to its own topics, so they get no publish form.
+  const canPublish = !readOnly && details.value?.isInternal !== true;
+  const shownTab = canPublish ? tab : "config";
   const { loaded: configLoaded } = config.model;
   const loadConfig = config.load;
   useEffect(() => {
@@ -84,7 +86,7 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
       </header>
       <Tabs value={shownTab} onValueChange={(value) => setTab(String(value))}>
         <TabsList>
-          {!readOnly && (
+          {canPublish && (
             <TabsTrigger value="publish">
               <Send />
               Publish
@@ -95,7 +97,7 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
             Config
           </TabsTrigger>
         </TabsList>
-        {!readOnly && (
+        {canPublish && (
           <TabsContent value="publish" className="pt-2">
             <PublishTab clusterId={clusterId} topicName={topicName} />
           </TabsContent>

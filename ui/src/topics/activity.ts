@@ -1,5 +1,6 @@
 // The activity-log texts of the two configuration hosts; everything else about saving is shared.
 import type { ActivityLog } from "@/activity-log";
+import { failureEntry } from "@/backend";
 import type { ConfigChange } from "./config-edits";
 
 export interface ConfigSaveLog {
@@ -10,12 +11,15 @@ export interface ConfigSaveLog {
 
 const startText = (topic: string, count: number) => `Saving ${count} config change(s) for ${topic}`;
 
+/** What the backend puts in front of a refused configuration change. */
+const updateFailure = "Failed to update config: ";
+
 export function topicDetailSaveLog(log: ActivityLog): ConfigSaveLog {
   return {
     started: (topic, count) => log.info(startText(topic, count), { category: "config" }),
     applied: (_topic, change) =>
       log.info(`Updated topic config: ${change.key}`, { category: "config", details: `New value: ${change.newValue}` }),
-    failed: (_topic, _change, errorText) => log.error(`Failed to update config: ${errorText}`, { category: "config" }),
+    failed: (_topic, _change, errorText) => log.error(failureEntry("Failed to update config: ", errorText, updateFailure), { category: "config" }),
   };
 }
 
@@ -24,7 +28,7 @@ export function topicManagementSaveLog(log: ActivityLog): ConfigSaveLog {
     started: (topic, count) => log.info(startText(topic, count), { category: "topic" }),
     applied: (topic, change) => log.info(`Topic config updated: ${topic}.${change.key}`, { category: "topic" }),
     failed: (topic, change, errorText) =>
-      log.error(`Failed to update topic config: ${errorText}`, {
+      log.error(failureEntry("Failed to update topic config: ", errorText, updateFailure), {
         category: "topic",
         details: [`Topic: ${topic}`, `Config: ${change.key} = ${change.newValue}`, `Error: ${errorText}`].join("\n"),
       }),

@@ -69,7 +69,7 @@ describe("publishing from the topic view", () => {
   });
 
   it.each([
-    ["an answer without success", () => ({ success: false, partition: 0, offset: 0, error: "" }), "Failed to publish message", "error: Failed to publish: Failed to publish message"],
+    ["an answer without success", () => ({ success: false, partition: 0, offset: 0, error: "" }), "Failed to publish message", "error: Failed to publish message"],
     ["a failed call", () => Promise.reject({ code: "READ_ONLY", message: "Cluster is read-only" }), "Cluster is read-only", "error: Publish error: Cluster is read-only"],
   ])("shows %s and keeps the input", async (_case, answer, shown, entry) => {
     startTopicBackend().reply("kafka_publish_message", answer);

@@ -35,7 +35,7 @@ export function startTopicBackend(options: { readOnly?: boolean; topics?: Topic[
   });
   backend.reply("kafka_get_topic_details", ({ topicName }): TopicDetails => {
     const topic = topics.find((t) => t.name === topicName);
-    if (!topic) throw { code: "KAFKA_ERROR", message: `Topic ${String(topicName)} not found` };
+    if (!topic) throw { code: "TOPIC_ERROR", message: `Topic not found: ${String(topicName)}` };
     return { ...topic, config: {}, partitions: [] };
   });
   backend.reply("kafka_get_topic_config", ({ topicName }) => ({ configs: backend.configs.get(String(topicName)) ?? [] }));

@@ -1,8 +1,11 @@
 import { useState } from "react";
 import { appActivityLog, useActivityLog } from "@/activity-log";
-import { backend, rejectionText } from "@/backend";
+import { backend, failureEntry, rejectionText } from "@/backend";
 import { elapsedSince } from "./activity";
 import { buildPublishRequest, emptyPublishForm, formatJson, publishStartDetails, type PublishForm } from "./publish-form";
+
+/** What the backend puts in front of a failed send. */
+const sendFailure = "Failed to send message: ";
 
 /** The publish form's input, its answer texts and the publish itself. */
 export function usePublish(clusterId: string, topicName: string) {
@@ -38,12 +41,12 @@ export function usePublish(clusterId: string, topicName: string) {
       } else {
         const text = answer.error || "Failed to publish message";
         setError(text);
-        log.error(`Failed to publish: ${text}`, { category: "producer", durationMs });
+        log.error(answer.error ? failureEntry("Failed to publish: ", text, sendFailure) : text, { category: "producer", durationMs });
       }
     } catch (rejection) {
       const text = rejectionText(rejection);
       setError(text);
-      log.error(`Publish error: ${text}`, { category: "producer", durationMs: elapsedSince(start) });
+      log.error(failureEntry("Publish error: ", text, sendFailure), { category: "producer", durationMs: elapsedSince(start) });
     } finally {
       setPublishing(false);
     }

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { appActivityLog, useActivityLog } from "@/activity-log";
-import { backend, rejectionText, type Topic } from "@/backend";
+import { backend, failureEntry, rejectionText, type Topic } from "@/backend";
 import { elapsedSince } from "./activity";
 import { refreshNavigatorTopics } from "./navigator-refresh";
 import { countFromField } from "./topic-list";
@@ -52,7 +52,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
       return true;
     } catch (rejection) {
       const text = rejectionText(rejection);
-      log.error(`Failed to create topic: ${text}`, {
+      log.error(failureEntry("Failed to create topic: ", text, "Failed to create topic: "), {
         category: "topic",
         durationMs: elapsedSince(start),
         details: [`Topic: ${name}`, `Partitions: ${partitions}`, `Replication: ${factor}`, `Error: ${text}`].join("\n"),
@@ -77,7 +77,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
       return true;
     } catch (rejection) {
       const text = rejectionText(rejection);
-      log.error(`Failed to delete topic: ${text}`, {
+      log.error(failureEntry("Failed to delete topic: ", text, "Failed to delete topic: "), {
         category: "topic",
         durationMs: elapsedSince(start),
         details: `Topic: ${name}\nError: ${text}`,
