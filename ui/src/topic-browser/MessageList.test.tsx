@@ -1,17 +1,17 @@
 import { act, fireEvent, render } from "@testing-library/react";
 import { createRef } from "react";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import type { KafkaMessage } from "@/backend";
+import type { MessageBuffer } from "./buffer";
 import { defaultColumnLayout, visibleColumns } from "./columns";
 import { MessageList } from "./MessageList";
-import { message } from "./test-messages";
+import { bufferOf, message } from "./test-messages";
 
-const messages = (count: number) => Array.from({ length: count }, (_, offset) => message({ offset }));
+const messages = (count: number) => bufferOf(Array.from({ length: count }, (_, offset) => message({ offset })));
 
 function showList(following: boolean) {
   const scrollerRef = createRef<HTMLElement | null>() as { current: HTMLElement | null };
   const onFollowingChange = vi.fn();
-  const props = (list: readonly KafkaMessage[]) => ({
+  const props = (list: MessageBuffer) => ({
     tabId: "tab-list",
     messages: list,
     columns: visibleColumns(defaultColumnLayout),

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
-import type { KafkaMessage } from "@/backend";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import type { MessageBuffer } from "./buffer";
 import type { ColumnEntry } from "./columns";
 import { rowKey } from "./format";
 import { freshAnchor, leavesFollowMode, nextAnchor } from "./list-anchor";
@@ -11,7 +11,7 @@ import { RowContextMenu, type ContextMenuAt } from "./RowContextMenu";
 
 export interface MessageListProps {
   readonly tabId: string;
-  readonly messages: readonly KafkaMessage[];
+  readonly messages: MessageBuffer;
   readonly columns: readonly ColumnEntry[];
   readonly compacted: boolean;
   readonly expanded: ReadonlySet<string>;
@@ -32,6 +32,8 @@ export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
   const firstItemIndex = useFirstItemIndex(messages.length, following);
+  // The list's indexes count from firstItemIndex; the rows are read from the view without copying it.
+  const messageAt = (index: number) => messages.fromNewest(index - firstItemIndex)!;
   const followingRef = useRef(following);
   followingRef.current = following;
 
@@ -69,13 +71,14 @@ export function MessageList(props: MessageListProps) {
       </div>
       <Virtuoso
         className="min-h-0 flex-1"
-        data={messages as KafkaMessage[]}
+        totalCount={messages.length}
         firstItemIndex={firstItemIndex}
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}
         atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
-        computeItemKey={(_, message) => rowKey(tabId, message)}
-        itemContent={(_, message) => {
+        computeItemKey={(index) => rowKey(tabId, messageAt(index))}
+        itemContent={(index) => {
+          const message = messageAt(index);
           const key = rowKey(tabId, message);
           return (
             <MessageRow
