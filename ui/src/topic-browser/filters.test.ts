@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { matchesFilters, matchText, newFilterId, regexError, type MessageFilter } from "./filters";
 import { parseJsonPathFilter } from "./json-path";
 import { jsonMessage, message } from "./test-messages";
@@ -108,6 +108,33 @@ describe("JSON Path filters", () => {
     expect(parseJsonPathFilter("value.ok = true")).toMatchObject({ value: true });
     expect(parseJsonPathFilter("value.name = bob")).toMatchObject({ value: "bob" });
     expect(parseJsonPathFilter("value.a CONTAINS ''")).toBeNull();
+  });
+});
+
+describe("what a filter needs from a message", () => {
+  const changes: ReadonlyArray<Partial<MessageFilter>> = [
+    { type: "text", value: "Order" },
+    { type: "text", value: "SHIPPED\"}", operator: "endsWith" },
+    { type: "key", value: "order-1", operator: "startsWith" },
+    { type: "header", headerKey: "trace", headerValue: "ABC" },
+    { type: "jsonPath", value: "value.n > 3" },
+    { type: "jsonPath", value: "value.state CONTAINS 'ship'" },
+  ];
+
+  it("is read and made once per message, however often the filters change", () => {
+    const reads = new Map<PropertyKey, number>();
+    const counted = Array.from({ length: 20 }, (_, n) => {
+      const plain = jsonMessage(`{"n":${n},"state":"Shipped"}`, { key: `Order-${n}`, headers: [{ key: "trace", value: `Abc-${n}` }] });
+      return new Proxy(plain, { get: (target, property, receiver) => (reads.set(property, (reads.get(property) ?? 0) + 1), Reflect.get(target, property, receiver)) });
+    });
+    const parse = vi.spyOn(JSON, "parse");
+    const outcomes = [0, 1, 2].map(() => changes.map((change) => counted.filter((m) => matchesFilters(m, [filter({ ...change })])).length));
+    expect(outcomes[0]).toEqual([20, 20, 11, 20, 16, 20]);
+    expect(outcomes[1]).toEqual(outcomes[0]);
+    expect(outcomes[2]).toEqual(outcomes[0]);
+    expect(parse).toHaveBeenCalledTimes(20);
+    // Lower-casing reads each text once; a message without its memo would be read again at every change.
+    expect(reads.get("value")).toBe(20 + 20);
   });
 });
 

@@ -1,6 +1,7 @@
 import type { KafkaMessage } from "@/backend";
 import { evaluateCondition } from "@/query/language";
 import { parseJsonPathFilter, type FieldCondition } from "./json-path";
+import { loweredHeaderValues, loweredKey, loweredValue } from "./message-text";
 
 export type FilterType = "text" | "key" | "jsonPath" | "partition" | "isJson" | "header";
 export type MatchOperator = "contains" | "equals" | "startsWith" | "endsWith" | "regex";
@@ -46,17 +47,29 @@ export function regexError(pattern: string): string | null {
   return compiled instanceof Error ? compiled.message : null;
 }
 
-export function matchText(text: string, pattern: string, operator: string | undefined): boolean {
+/** Tests a text as received (regular expressions) or its lower-cased form (every other operator). */
+interface TextMatcher {
+  readonly lowered: boolean;
+  test(subject: string): boolean;
+}
+
+const never = () => false;
+
+function textMatcher(pattern: string, operator: string | undefined): TextMatcher {
   if (operator === "regex") {
     const compiled = compile(pattern);
-    return !(compiled instanceof Error) && compiled.test(text);
+    return { lowered: false, test: compiled instanceof Error ? never : (subject) => compiled.test(subject) };
   }
-  const subject = text.toLowerCase();
   const wanted = pattern.toLowerCase();
-  if (operator === "equals") return subject === wanted;
-  if (operator === "startsWith") return subject.startsWith(wanted);
-  if (operator === "endsWith") return subject.endsWith(wanted);
-  return subject.includes(wanted);
+  if (operator === "equals") return { lowered: true, test: (subject) => subject === wanted };
+  if (operator === "startsWith") return { lowered: true, test: (subject) => subject.startsWith(wanted) };
+  if (operator === "endsWith") return { lowered: true, test: (subject) => subject.endsWith(wanted) };
+  return { lowered: true, test: (subject) => subject.includes(wanted) };
+}
+
+export function matchText(text: string, pattern: string, operator: string | undefined): boolean {
+  const matcher = textMatcher(pattern, operator);
+  return matcher.test(matcher.lowered ? text.toLowerCase() : text);
 }
 
 // Parsed expressions are kept per text, since one filter is tested against every buffered message.
@@ -70,38 +83,72 @@ function jsonPathCondition(expression: string): FieldCondition | null {
   return parsedExpressions.get(expression) ?? null;
 }
 
-export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boolean {
+type MessageTest = (message: KafkaMessage) => boolean;
+
+const always: MessageTest = () => true;
+
+function keyTest(matcher: TextMatcher): MessageTest {
+  return (message) => !!message.key && matcher.test(matcher.lowered ? loweredKey(message) : message.key);
+}
+
+function valueTest(matcher: TextMatcher): MessageTest {
+  return (message) => matcher.test(matcher.lowered ? loweredValue(message) : message.value);
+}
+
+function headerTest(headerKey: string, wanted: string | undefined, operator: string | undefined): MessageTest {
+  const matcher = wanted ? textMatcher(wanted, operator) : null;
+  return (message) => {
+    const { headers } = message;
+    for (let i = 0; i < headers.length; i++) {
+      const header = headers[i]!;
+      if (header.key !== headerKey) continue;
+      if (!matcher || matcher.test(matcher.lowered ? loweredHeaderValues(message)[i]! : header.value)) return true;
+    }
+    return false;
+  };
+}
+
+/** A filter as a test of one message: the pattern, its lower-cased form and the expression are read once. */
+function messageTest(filter: MessageFilter): MessageTest {
   switch (filter.type) {
     case "text": {
-      if (!filter.value) return true;
-      const { value, operator } = filter;
-      return (!!message.key && matchText(message.key, value, operator)) || matchText(message.value, value, operator);
+      if (!filter.value) return always;
+      const matcher = textMatcher(filter.value, filter.operator);
+      const inKey = keyTest(matcher);
+      const inValue = valueTest(matcher);
+      return (message) => inKey(message) || inValue(message);
     }
     case "key":
-      if (!filter.value) return true;
-      return !!message.key && matchText(message.key, filter.value, filter.operator);
+      return filter.value ? keyTest(textMatcher(filter.value, filter.operator)) : always;
     case "jsonPath": {
-      if (!filter.value) return true;
+      if (!filter.value) return always;
       const condition = jsonPathCondition(filter.value);
-      return condition === null || evaluateCondition(message, condition);
+      return condition === null ? always : (message) => evaluateCondition(message, condition);
     }
-    case "partition":
-      return filter.partition !== undefined && filter.partition === message.partition;
+    case "partition": {
+      const { partition } = filter;
+      return partition === undefined ? never : (message) => message.partition === partition;
+    }
     case "isJson":
-      return filter.boolValue === false ? message.valueFormat !== "json" : message.valueFormat === "json";
-    case "header": {
-      if (!filter.headerKey) return true;
-      const headers = message.headers.filter((header) => header.key === filter.headerKey);
-      if (headers.length === 0) return false;
-      const wanted = filter.headerValue;
-      return !wanted || headers.some((header) => matchText(header.value, wanted, filter.operator));
-    }
+      return filter.boolValue === false ? (message) => message.valueFormat !== "json" : (message) => message.valueFormat === "json";
+    case "header":
+      return filter.headerKey ? headerTest(filter.headerKey, filter.headerValue, filter.operator) : always;
     default:
-      return true;
+      return always;
   }
+}
+
+// Filters are immutable records, so each one is turned into its test once.
+const messageTests = new WeakMap<MessageFilter, MessageTest>();
+
+export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boolean {
+  let test = messageTests.get(filter);
+  if (test === undefined) messageTests.set(filter, (test = messageTest(filter)));
+  return test(message);
 }
 
 /** Every filter of the list matches; `enabled` is the caller's business. */
 export function matchesFilters(message: KafkaMessage, filters: readonly MessageFilter[]): boolean {
-  return filters.every((filter) => matchesFilter(message, filter));
+  for (const filter of filters) if (!matchesFilter(message, filter)) return false;
+  return true;
 }
