@@ -22,9 +22,16 @@ describe("matchText", () => {
     expect(matchText(text, pattern, operator)).toBe(expected);
   });
 
-  it("names why a pattern does not compile, and nothing for one that does", () => {
+  it("names why a pattern does not compile or is refused, and nothing for one that does", () => {
     expect(regexError("(")).toMatch(/./);
+    expect(regexError("(a)\\1")).toMatch(/back-references/);
     expect(regexError("^a+$")).toBeNull();
+  });
+
+  it("answers (a+)+$ over ten long runs of a ending in b without hanging", () => {
+    const values = Array.from({ length: 10 }, (_, n) => message({ value: `${"a".repeat(20_000 + n)}b` }));
+    expect(values.filter((m) => matchesFilters(m, [filter({ type: "text", value: "(a+)+$", operator: "regex" })]))).toEqual([]);
+    expect(values.filter((m) => matchesFilters(m, [filter({ type: "text", value: "(a+)+b$", operator: "regex" })]))).toHaveLength(10);
   });
 });
 

@@ -1,6 +1,7 @@
 import type { KafkaMessage } from "@/backend";
 import { evaluateCondition } from "@/query/language";
 import { parseJsonPathFilter, type FieldCondition } from "./json-path";
+import { compileLinear, type LinearPattern } from "./linear-regex";
 import { loweredHeaderValues, loweredKey, loweredValue } from "./message-text";
 
 export type FilterType = "text" | "key" | "jsonPath" | "partition" | "isJson" | "header";
@@ -25,23 +26,19 @@ export function newFilterId(prefix = "filter", now: number = Date.now()): string
 }
 
 // Filters are tested once per message, so a pattern is compiled once and reused.
-const compiledPatterns = new Map<string, RegExp | Error>();
+const compiledPatterns = new Map<string, LinearPattern | Error>();
 
-function compile(pattern: string): RegExp | Error {
+function compile(pattern: string): LinearPattern | Error {
   let compiled = compiledPatterns.get(pattern);
   if (compiled === undefined) {
-    try {
-      compiled = new RegExp(pattern, "i");
-    } catch (error) {
-      compiled = error instanceof Error ? error : new Error(String(error));
-    }
+    compiled = compileLinear(pattern);
     if (compiledPatterns.size > 200) compiledPatterns.clear();
     compiledPatterns.set(pattern, compiled);
   }
   return compiled;
 }
 
-/** Why a pattern does not compile as a regular expression, or null when it does. */
+/** Why a pattern does not compile as a regular expression, or is one the matching engine refuses; null when neither. */
 export function regexError(pattern: string): string | null {
   const compiled = compile(pattern);
   return compiled instanceof Error ? compiled.message : null;
