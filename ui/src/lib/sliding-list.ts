@@ -61,6 +61,32 @@ export class SlidingList<T> {
     return this.toArray().reverse();
   }
 
+  *[Symbol.iterator](): IterableIterator<T> {
+    const { items, base } = this.log;
+    for (let k = this.from - base; k < this.to - base; k++) yield items[k] as T;
+  }
+
+  /** The newest entry that passes the test. */
+  findNewest(test: (item: T) => boolean): T | undefined {
+    const { items, base } = this.log;
+    for (let k = this.to - base - 1; k >= this.from - base; k--) if (test(items[k] as T)) return items[k];
+    return undefined;
+  }
+
+  /**
+   * `filtered` holds the entries of `earlier` that pass `test`, in order; this returns the same for this list by
+   * testing only the entries added since, or null when this list did not come from `earlier` by adding and dropping.
+   */
+  filteredSince(earlier: SlidingList<T>, filtered: SlidingList<T>, test: (item: T) => boolean): SlidingList<T> | null {
+    if (earlier === this) return filtered;
+    const change = this.changesSince(earlier);
+    if (!change) return null;
+    // The filtered list keeps the order, so the dropped entries that passed are its oldest.
+    let gone = 0;
+    for (const item of change.dropped) if (filtered.at(gone) === item) gone++;
+    return filtered.withoutOldest(gone).withAdded(change.added.filter(test));
+  }
+
   /** The entries that pass the test, in order, as a new list of their own (without weights). */
   filter(test: (item: T) => boolean): SlidingList<T> {
     const kept: T[] = [];

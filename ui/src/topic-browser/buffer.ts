@@ -43,13 +43,7 @@ export class FilteredViewCache {
     const entry = this.entries.get(tabId);
     if (!entry || entry.prevFilters !== filters || buffer.length === 0) return this.keep(tabId, buffer, filters, buffer.filter(matches));
     if (entry.prevRaw === buffer) return entry.result;
-    const change = buffer.changesSince(entry.prevRaw);
-    if (!change) return this.keep(tabId, buffer, filters, buffer.filter(matches));
-
-    // The view keeps the buffer's order, so the dropped messages that matched are its oldest entries.
-    let gone = 0;
-    for (const message of change.dropped) if (entry.result.at(gone) === message) gone++;
-    const result = entry.result.withoutOldest(gone).withAdded(change.added.filter(matches));
+    const result = buffer.filteredSince(entry.prevRaw, entry.result, matches) ?? buffer.filter(matches);
     return this.keep(tabId, buffer, filters, result);
   }
 
