@@ -1,10 +1,10 @@
 import { useCallback } from "react";
 import { Virtuoso } from "react-virtuoso";
-import type { ActivityLogEntry } from "./entry";
 import { ActivityLogRow } from "./ActivityLogRow";
+import type { ActivityLogEntries } from "./store";
 
 interface ListProps {
-  entries: readonly ActivityLogEntry[];
+  entries: ActivityLogEntries;
   total: number;
   selectedEntryId: string | null;
   onSelect(entryId: string | null): void;
@@ -25,13 +25,14 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
   return (
     <Virtuoso
       style={{ height: "100%" }}
-      data={entries as ActivityLogEntry[]}
-      computeItemKey={(_, entry) => entry.id}
+      totalCount={entries.length}
+      computeItemKey={(index) => entries.at(index)!.id}
       followOutput={(atBottom) => (atBottom ? "smooth" : false)}
       initialTopMostItemIndex={entries.length - 1}
-      itemContent={(_, entry) => (
-        <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />
-      )}
+      itemContent={(index) => {
+        const entry = entries.at(index)!;
+        return <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />;
+      }}
     />
   );
 }
