@@ -8,6 +8,7 @@ describe("SlidingList", () => {
     const list = SlidingList.empty<number>().withAdded(range(0, 5), 3);
     expect(list.toArray()).toEqual([2, 3, 4]);
     expect([list.at(0), list.fromNewest(0), list.at(3), list.fromNewest(-1)]).toEqual([2, 4, undefined, undefined]);
+    expect([list.at(-1), list.at(-3), list.at(-4), list.fromNewest(3)]).toEqual([4, 2, undefined, undefined]);
     expect(list.toNewestFirst()).toEqual([4, 3, 2]);
     expect(list.withoutOldest(2).toArray()).toEqual([4]);
     expect(list.withoutOldest(9).length).toBe(0);

@@ -35,14 +35,15 @@ export class SlidingList<T> {
     return this.to - this.from;
   }
 
-  /** Counted from the oldest entry. */
+  /** Counted from the oldest entry; a negative index counts back from the newest, as an array's `at` does. */
   at(index: number): T | undefined {
-    return index >= 0 && index < this.length ? this.log.items[this.from + index - this.log.base] : undefined;
+    const offset = index < 0 ? index + this.length : index;
+    return offset >= 0 && offset < this.length ? this.log.items[this.from + offset - this.log.base] : undefined;
   }
 
   /** Counted from the newest entry. */
   fromNewest(index: number): T | undefined {
-    return this.at(this.length - 1 - index);
+    return index >= 0 && index < this.length ? this.at(this.length - 1 - index) : undefined;
   }
 
   /** The summed weight of the entries; 0 without a weight function. */
