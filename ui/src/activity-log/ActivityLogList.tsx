@@ -1,7 +1,8 @@
-import { useCallback } from "react";
-import { Virtuoso } from "react-virtuoso";
+import { useCallback, useRef } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { ActivityLogRow } from "./ActivityLogRow";
 import type { ActivityLogEntries } from "./store";
+import { useFollowEnd } from "./use-follow-end";
 
 interface ListProps {
   entries: ActivityLogEntries;
@@ -15,6 +16,8 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
     (entryId: string) => onSelect(entryId === selectedEntryId ? null : entryId),
     [onSelect, selectedEntryId],
   );
+  const list = useRef<VirtuosoHandle>(null);
+  const follow = useFollowEnd(list, entries, entries.length);
   if (entries.length === 0) {
     return (
       <div className="activity-log-panel__empty">
@@ -24,10 +27,12 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
   }
   return (
     <Virtuoso
+      ref={list}
       style={{ height: "100%" }}
+      scrollerRef={follow.attachScroller}
       totalCount={entries.length}
       computeItemKey={(index) => entries.at(index)!.id}
-      followOutput={(atBottom) => (atBottom ? "smooth" : false)}
+      followOutput={follow.followOutput}
       initialTopMostItemIndex={entries.length - 1}
       itemContent={(index) => {
         const entry = entries.at(index)!;
