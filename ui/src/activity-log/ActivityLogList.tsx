@@ -1,6 +1,7 @@
-import { useCallback, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { ActivityLogRow } from "./ActivityLogRow";
+import type { ActivityLogEntry } from "./entry";
 import type { ActivityLogEntries } from "./store";
 import { useFollowEnd } from "./use-follow-end";
 
@@ -17,6 +18,8 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
     [onSelect, selectedEntryId],
   );
   const list = useRef<VirtuosoHandle>(null);
+  // The list reads only the rows it shows, straight from the entries.
+  const rows = useMemo(() => entries.asArray("oldestFirst"), [entries]);
   const follow = useFollowEnd(list, entries, entries.length);
   if (entries.length === 0) {
     return (
@@ -30,14 +33,11 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
       ref={list}
       style={{ height: "100%" }}
       scrollerRef={follow.attachScroller}
-      totalCount={entries.length}
-      computeItemKey={(index) => entries.at(index)!.id}
+      data={rows as ActivityLogEntry[]}
+      computeItemKey={(_, entry) => entry.id}
       followOutput={follow.followOutput}
       initialTopMostItemIndex={entries.length - 1}
-      itemContent={(index) => {
-        const entry = entries.at(index)!;
-        return <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />;
-      }}
+      itemContent={(_, entry) => <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />}
     />
   );
 }

@@ -36,6 +36,16 @@ describe("SlidingList", () => {
     expect(SlidingList.empty<string>().withAdded(["a", "b", "c"]).changesSince(first)).toBeNull();
   });
 
+  it("reads as an array in either order without copying", () => {
+    const list = SlidingList.empty<number>().withAdded(range(0, 6), 4);
+    const oldest = list.asArray("oldestFirst");
+    const newest = list.asArray("newestFirst");
+    expect([oldest.length, oldest[0], oldest[3], oldest[4], newest[0], newest[3]]).toEqual([4, 2, 5, undefined, 5, 2]);
+    expect([...newest]).toEqual([5, 4, 3, 2]);
+    expect(oldest.slice(1, 3)).toEqual([3, 4]);
+    expect([2 in oldest, 4 in oldest]).toEqual([true, false]);
+  });
+
   it("sums the weights of the entries it holds", () => {
     let list = SlidingList.empty<number>((n) => n);
     for (let i = 0; i < 50; i++) list = list.withAdded(range(i * 40, 40), 333);

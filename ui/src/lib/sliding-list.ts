@@ -52,6 +52,24 @@ export class SlidingList<T> {
     return weights ? (weights[this.to - base] as number) - (weights[this.from - base] as number) : 0;
   }
 
+  /**
+   * A read-only array over the entries, oldest or newest first, made without copying them: for code that takes an
+   * array and reads it by index, such as a virtual list that reads only the rows it shows.
+   */
+  asArray(order: "oldestFirst" | "newestFirst"): readonly T[] {
+    const read = order === "oldestFirst" ? (index: number) => this.at(index) : (index: number) => this.fromNewest(index);
+    return new Proxy<T[]>([], {
+      get: (target, property, receiver) => {
+        if (property === "length") return this.length;
+        if (typeof property === "string" && /^(0|[1-9][0-9]*)$/.test(property)) return read(Number(property));
+        return Reflect.get(target, property, receiver);
+      },
+      has: (target, property) =>
+        typeof property === "string" && /^(0|[1-9][0-9]*)$/.test(property) ? Number(property) < this.length : Reflect.has(target, property),
+      set: () => false,
+    });
+  }
+
   /** The entries in order, oldest first. */
   toArray(): T[] {
     return this.log.items.slice(this.from - this.log.base, this.to - this.log.base);

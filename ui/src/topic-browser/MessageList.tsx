@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import type { KafkaMessage } from "@/backend";
 import type { MessageBuffer } from "./buffer";
 import type { ColumnEntry } from "./columns";
 import { rowKey } from "./format";
@@ -32,8 +33,8 @@ export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
   const firstItemIndex = useFirstItemIndex(messages.length, following);
-  // The list's indexes count from firstItemIndex; the rows are read from the view without copying it.
-  const messageAt = (index: number) => messages.fromNewest(index - firstItemIndex)!;
+  // The list reads only the rows it shows, straight from the view.
+  const rows = useMemo(() => messages.asArray("newestFirst"), [messages]);
   const followingRef = useRef(following);
   followingRef.current = following;
 
@@ -71,14 +72,13 @@ export function MessageList(props: MessageListProps) {
       </div>
       <Virtuoso
         className="min-h-0 flex-1"
-        totalCount={messages.length}
+        data={rows as KafkaMessage[]}
         firstItemIndex={firstItemIndex}
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}
         atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
-        computeItemKey={(index) => rowKey(tabId, messageAt(index))}
-        itemContent={(index) => {
-          const message = messageAt(index);
+        computeItemKey={(_, message) => rowKey(tabId, message)}
+        itemContent={(_, message) => {
           const key = rowKey(tabId, message);
           return (
             <MessageRow
