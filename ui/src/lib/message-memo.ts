@@ -2,9 +2,6 @@ import type { KafkaMessage } from "@/backend";
 
 /** What matching needs from one message beyond its fields, made at the first test that needs it. */
 export interface MessageMemo {
-  loweredKey?: string;
-  loweredValue?: string;
-  loweredHeaderValues?: readonly string[];
   valueJson?: { readonly ok: true; readonly value: unknown } | { readonly ok: false };
   keyJson?: { readonly ok: true; readonly value: unknown } | { readonly ok: false };
 }
@@ -13,8 +10,8 @@ const MEMO = Symbol("message memo");
 const sealedMemos = new WeakMap<KafkaMessage, MessageMemo>();
 
 /**
- * The message's memo, kept as long as the message lives, so a filter change over a full buffer neither lower-cases
- * nor parses anything again. It rides on the record itself, hidden from enumeration, copies and JSON: a lookup in
+ * The message's memo, kept as long as the message lives, so a filter change over a full buffer parses nothing
+ * again. It rides on the record itself, hidden from enumeration, copies and JSON: a lookup in
  * a side table cost as much as the comparison it saves.
  */
 export function memoOf(message: KafkaMessage): MessageMemo {

@@ -128,20 +128,28 @@ describe("what a filter needs from a message", () => {
     { type: "jsonPath", value: "value.state CONTAINS 'ship'" },
   ];
 
-  it("is read and made once per message, however often the filters change", () => {
-    const reads = new Map<PropertyKey, number>();
-    const counted = Array.from({ length: 20 }, (_, n) => {
-      const plain = jsonMessage(`{"n":${n},"state":"Shipped"}`, { key: `Order-${n}`, headers: [{ key: "trace", value: `Abc-${n}` }] });
-      return new Proxy(plain, { get: (target, property, receiver) => (reads.set(property, (reads.get(property) ?? 0) + 1), Reflect.get(target, property, receiver)) });
-    });
+  it("is parsed once per message and never lower-cased whole, however often the filters change", () => {
+    const messages = Array.from({ length: 20 }, (_, n) =>
+      jsonMessage(`{"n":${n},"state":"Shipped"}`, { key: `Order-${n}`, headers: [{ key: "trace", value: `Abc-${n}` }] }),
+    );
+    const texts = new Set(messages.flatMap((m) => [m.value, m.key!, ...m.headers.map((h) => h.value)]));
     const parse = vi.spyOn(JSON, "parse");
-    const outcomes = [0, 1, 2].map(() => changes.map((change) => counted.filter((m) => matchesFilters(m, [filter({ ...change })])).length));
-    expect(outcomes[0]).toEqual([20, 20, 11, 20, 16, 20]);
-    expect(outcomes[1]).toEqual(outcomes[0]);
-    expect(outcomes[2]).toEqual(outcomes[0]);
+    const original = String.prototype.toLowerCase;
+    let loweredTexts = 0;
+    String.prototype.toLowerCase = function (this: string) {
+      if (texts.has(String(this))) loweredTexts++;
+      return original.call(this);
+    };
+    try {
+      const outcomes = [0, 1, 2].map(() => changes.map((change) => messages.filter((m) => matchesFilters(m, [filter({ ...change })])).length));
+      expect(outcomes[0]).toEqual([20, 20, 11, 20, 16, 20]);
+      expect(outcomes[1]).toEqual(outcomes[0]);
+      expect(outcomes[2]).toEqual(outcomes[0]);
+    } finally {
+      String.prototype.toLowerCase = original;
+    }
     expect(parse).toHaveBeenCalledTimes(20);
-    // Lower-casing reads each text once; a message without its memo would be read again at every change.
-    expect(reads.get("value")).toBe(20 + 20);
+    expect(loweredTexts).toBe(0);
   });
 });
 

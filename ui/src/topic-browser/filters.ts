@@ -1,8 +1,8 @@
 import type { KafkaMessage } from "@/backend";
 import { evaluateCondition } from "@/query/language";
+import { caselessTest } from "./caseless-text";
 import { parseJsonPathFilter, type FieldCondition } from "./json-path";
 import { compileLinear, type LinearPattern } from "./linear-regex";
-import { loweredHeaderValues, loweredKey, loweredValue } from "./message-text";
 
 export type FilterType = "text" | "key" | "jsonPath" | "partition" | "isJson" | "header";
 export type MatchOperator = "contains" | "equals" | "startsWith" | "endsWith" | "regex";
@@ -44,29 +44,22 @@ export function regexError(pattern: string): string | null {
   return compiled instanceof Error ? compiled.message : null;
 }
 
-/** Tests a text as received (regular expressions) or its lower-cased form (every other operator). */
-interface TextMatcher {
-  readonly lowered: boolean;
-  test(subject: string): boolean;
-}
+/** A test of one text against a filter's pattern under its operator. */
+type TextMatcher = (text: string) => boolean;
 
 const never = () => false;
 
 function textMatcher(pattern: string, operator: string | undefined): TextMatcher {
   if (operator === "regex") {
     const compiled = compile(pattern);
-    return { lowered: false, test: compiled instanceof Error ? never : (subject) => compiled.test(subject) };
+    return compiled instanceof Error ? never : (text) => compiled.test(text);
   }
-  const wanted = pattern.toLowerCase();
-  if (operator === "equals") return { lowered: true, test: (subject) => subject === wanted };
-  if (operator === "startsWith") return { lowered: true, test: (subject) => subject.startsWith(wanted) };
-  if (operator === "endsWith") return { lowered: true, test: (subject) => subject.endsWith(wanted) };
-  return { lowered: true, test: (subject) => subject.includes(wanted) };
+  const comparison = operator === "equals" || operator === "startsWith" || operator === "endsWith" ? operator : "contains";
+  return caselessTest(pattern, comparison);
 }
 
 export function matchText(text: string, pattern: string, operator: string | undefined): boolean {
-  const matcher = textMatcher(pattern, operator);
-  return matcher.test(matcher.lowered ? text.toLowerCase() : text);
+  return textMatcher(pattern, operator)(text);
 }
 
 // Parsed expressions are kept per text, since one filter is tested against every buffered message.
@@ -85,35 +78,22 @@ type MessageTest = (message: KafkaMessage) => boolean;
 const always: MessageTest = () => true;
 
 function keyTest(matcher: TextMatcher): MessageTest {
-  return (message) => !!message.key && matcher.test(matcher.lowered ? loweredKey(message) : message.key);
-}
-
-function valueTest(matcher: TextMatcher): MessageTest {
-  return (message) => matcher.test(matcher.lowered ? loweredValue(message) : message.value);
+  return (message) => !!message.key && matcher(message.key);
 }
 
 function headerTest(headerKey: string, wanted: string | undefined, operator: string | undefined): MessageTest {
   const matcher = wanted ? textMatcher(wanted, operator) : null;
-  return (message) => {
-    const { headers } = message;
-    for (let i = 0; i < headers.length; i++) {
-      const header = headers[i]!;
-      if (header.key !== headerKey) continue;
-      if (!matcher || matcher.test(matcher.lowered ? loweredHeaderValues(message)[i]! : header.value)) return true;
-    }
-    return false;
-  };
+  return (message) => message.headers.some((header) => header.key === headerKey && (!matcher || matcher(header.value)));
 }
 
-/** A filter as a test of one message: the pattern, its lower-cased form and the expression are read once. */
+/** A filter as a test of one message: the pattern and the expression are read once. */
 function messageTest(filter: MessageFilter): MessageTest {
   switch (filter.type) {
     case "text": {
       if (!filter.value) return always;
       const matcher = textMatcher(filter.value, filter.operator);
       const inKey = keyTest(matcher);
-      const inValue = valueTest(matcher);
-      return (message) => inKey(message) || inValue(message);
+      return (message) => inKey(message) || matcher(message.value);
     }
     case "key":
       return filter.value ? keyTest(textMatcher(filter.value, filter.operator)) : always;
