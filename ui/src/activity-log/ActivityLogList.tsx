@@ -1,10 +1,12 @@
-import { useCallback } from "react";
-import { Virtuoso } from "react-virtuoso";
-import type { ActivityLogEntry } from "./entry";
+import { useCallback, useMemo, useRef } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { ActivityLogRow } from "./ActivityLogRow";
+import type { ActivityLogEntry } from "./entry";
+import type { ActivityLogEntries } from "./store";
+import { useFollowEnd } from "./use-follow-end";
 
 interface ListProps {
-  entries: readonly ActivityLogEntry[];
+  entries: ActivityLogEntries;
   total: number;
   selectedEntryId: string | null;
   onSelect(entryId: string | null): void;
@@ -15,6 +17,10 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
     (entryId: string) => onSelect(entryId === selectedEntryId ? null : entryId),
     [onSelect, selectedEntryId],
   );
+  const list = useRef<VirtuosoHandle>(null);
+  // The list reads only the rows it shows, straight from the entries.
+  const rows = useMemo(() => entries.asArray("oldestFirst"), [entries]);
+  const follow = useFollowEnd(list, entries, entries.length);
   if (entries.length === 0) {
     return (
       <div className="activity-log-panel__empty">
@@ -24,14 +30,14 @@ export function ActivityLogList({ entries, total, selectedEntryId, onSelect }: L
   }
   return (
     <Virtuoso
+      ref={list}
       style={{ height: "100%" }}
-      data={entries as ActivityLogEntry[]}
+      scrollerRef={follow.attachScroller}
+      data={rows as ActivityLogEntry[]}
       computeItemKey={(_, entry) => entry.id}
-      followOutput={(atBottom) => (atBottom ? "smooth" : false)}
+      followOutput={follow.followOutput}
       initialTopMostItemIndex={entries.length - 1}
-      itemContent={(_, entry) => (
-        <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />
-      )}
+      itemContent={(_, entry) => <ActivityLogRow entry={entry} selected={entry.id === selectedEntryId} onToggle={onToggle} />}
     />
   );
 }

@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { VirtuosoMockContext } from "react-virtuoso";
 import { ActivityLogPanel } from "./ActivityLogPanel";
 import { createActivityLogStore, type ActivityLogStore } from "./store";
+import { VisibleEntries } from "./visible";
 
 const openKey = "activityLog.ovrel.panelOpen";
 
@@ -126,7 +127,7 @@ describe("the activity-log toolbar", () => {
     expect(blobs[0].type).toBe("text/plain");
     const text = await blobs[0].text();
     expect(text).toContain("Tool: ovrel\n");
-    expect(text).toContain(`[${store.getState().entries[0].timestamp}] [INFO] info entry`);
+    expect(text).toContain(`[${store.getState().entries.at(0)!.timestamp}] [INFO] info entry`);
   });
 
   it("clears only after the confirmation", async () => {
@@ -157,5 +158,51 @@ describe("the activity-log list", () => {
     fireEvent.keyDown(screen.getByRole("button", { name: "Details-Panel schließen" }), { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(store.getState().selectedEntryId).toBeNull();
+  });
+});
+
+describe("the activity-log panel under a stream of entries", () => {
+  const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+
+  it.each([
+    ["open", "true"],
+    ["closed", "false"],
+  ])("keeps the 5,000 newest with the panel %s", async (_, open) => {
+    localStorage.setItem(openKey, open);
+    const store = showPanel();
+    for (let i = 0; i < 5001; i++) store.getState().addEntry({ level: "info", message: `m${i}` });
+    await nextFrame();
+    expect(header().textContent).toContain("5000 entries");
+    expect(store.getState().entries.at(0)?.message).toBe("m1");
+  });
+
+  it("draws entries that arrive one task after another at most once a frame, and closes the details of a dropped entry", async () => {
+    localStorage.setItem(openKey, "true");
+    const store = createActivityLogStore("ovrel", { maxEntries: 50 });
+    store.getState().addEntry({ level: "info", message: "first" });
+    showPanel(store);
+    // The panel works out its visible entries once per drawing.
+    const drawings = vi.spyOn(VisibleEntries.prototype, "of");
+    await userEvent.click(await screen.findByRole("button", { name: /first/ }));
+    expect(screen.getByRole("dialog", { name: "Log-Eintrag Details" })).toBeTruthy();
+
+    let frames = 0;
+    let counting = true;
+    const countFrame = () => {
+      frames++;
+      if (counting) requestAnimationFrame(countFrame);
+    };
+    requestAnimationFrame(countFrame);
+    drawings.mockClear();
+    for (let i = 0; i < 60; i++) {
+      store.getState().addEntry({ level: "info", message: `streamed ${i}` });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    }
+    await nextFrame();
+    counting = false;
+    expect(drawings.mock.calls.length).toBeLessThanOrEqual(frames + 1);
+    expect(drawings.mock.calls.length).toBeLessThan(60);
+    expect(header().textContent).toContain("50 entries");
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -1,14 +1,16 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { ChevronDown, ChevronUp, Terminal } from "lucide-react";
-import { useStoreState } from "@/state/store";
+import { useStoreState, useStoreStateEachFrame } from "@/state/store";
 import { ActivityLogDetails } from "./ActivityLogDetails";
 import { ActivityLogList } from "./ActivityLogList";
 import { ActivityLogToolbar } from "./ActivityLogToolbar";
-import type { ActivityLogStore } from "./store";
+import type { ActivityLogState, ActivityLogStore } from "./store";
 import { usePanelOpenState } from "./use-panel-open-state";
 import { usePanelResize } from "./use-panel-resize";
-import { visibleEntries } from "./visible";
+import { VisibleEntries } from "./visible";
 import "./activity-log.css";
+
+const selectEntries = (state: ActivityLogState) => state.entries;
 
 interface PanelProps {
   toolId: string;
@@ -22,14 +24,18 @@ export function ActivityLogPanel({ toolId, store, defaultHeight = 200, minHeight
   usePanelOpenState(store, toolId);
   const resize = usePanelResize({ defaultHeight, minHeight, maxHeight });
   const isOpen = useStoreState(store, (state) => state.isPanelOpen);
-  const entries = useStoreState(store, (state) => state.entries);
+  // Entries arrive in bursts; the panel draws them once a frame, so clicks are answered in between.
+  const entries = useStoreStateEachFrame(store, selectEntries);
   const filter = useStoreState(store, (state) => state.filter);
   const searchQuery = useStoreState(store, (state) => state.searchQuery);
   const selectedEntryId = useStoreState(store, (state) => state.selectedEntryId);
-  const visible = useMemo(() => visibleEntries(entries, filter, searchQuery), [entries, filter, searchQuery]);
+  const visibleCache = useRef<VisibleEntries>(null);
+  visibleCache.current ??= new VisibleEntries();
+  const visible = visibleCache.current.of(entries, filter, searchQuery);
+  // The store clears a selection whose entry is dropped, so the entry is looked up only when the selection changes.
   const selected = useMemo(
-    () => (selectedEntryId === null ? undefined : entries.find((entry) => entry.id === selectedEntryId)),
-    [entries, selectedEntryId],
+    () => (selectedEntryId === null ? undefined : store.getState().entries.findNewest((entry) => entry.id === selectedEntryId)),
+    [store, selectedEntryId],
   );
   const select = useCallback((entryId: string | null) => store.getState().selectEntry(entryId), [store]);
   const contentId = `activity-log-content-${toolId}`;
@@ -59,7 +65,7 @@ export function ActivityLogPanel({ toolId, store, defaultHeight = 200, minHeight
             className="activity-log-panel__resize-handle"
             onPointerDown={resize.onPointerDown}
           />
-          <ActivityLogToolbar store={store} toolId={toolId} visibleCount={visible.length} />
+          <ActivityLogToolbar store={store} toolId={toolId} visibleCount={visible.length} total={entries.length} />
           <div className="activity-log-panel__body">
             <ActivityLogList entries={visible} total={entries.length} selectedEntryId={selectedEntryId} onSelect={select} />
             {selected && <ActivityLogDetails entry={selected} onClose={() => select(null)} />}

@@ -13,10 +13,11 @@ interface ToolbarProps {
   store: ActivityLogStore;
   toolId: string;
   visibleCount: number;
+  /** As the panel draws it, once a frame. */
+  total: number;
 }
 
-export function ActivityLogToolbar({ store, toolId, visibleCount }: ToolbarProps) {
-  const total = useStoreState(store, (state) => state.entries.length);
+export function ActivityLogToolbar({ store, toolId, visibleCount, total }: ToolbarProps) {
   const filter = useStoreState(store, (state) => state.filter);
   const searchQuery = useStoreState(store, (state) => state.searchQuery);
   const search = useDebouncedSearch(searchQuery, (query) => store.getState().setSearchQuery(query));

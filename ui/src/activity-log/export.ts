@@ -3,7 +3,7 @@ import type { ActivityLogEntry } from "./entry";
 const RULE = "=".repeat(80);
 
 /** The export of all entries, oldest first, as plain text with line feeds. */
-export function exportText(toolId: string, entries: readonly ActivityLogEntry[], now: Date): string {
+export function exportText(toolId: string, entries: Iterable<ActivityLogEntry> & { readonly length: number }, now: Date): string {
   const lines = [
     RULE,
     "Activity Log Export",

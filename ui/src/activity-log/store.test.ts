@@ -14,7 +14,7 @@ describe("the activity-log store", () => {
   it("stamps an added entry with an id, the time and its tool id, leaving out options not given", () => {
     const store = numberedStore();
     store.getState().addEntry({ level: "info", message: "Connected", category: "connection" });
-    expect(store.getState().entries).toEqual([
+    expect(store.getState().entries.toArray()).toEqual([
       { id: "e1", timestamp: "2026-01-05T10:00:00.000Z", source: "ovrel", level: "info", message: "Connected", category: "connection" },
     ]);
   });
@@ -24,8 +24,8 @@ describe("the activity-log store", () => {
     for (let i = 0; i < 5001; i++) store.getState().addEntry({ level: "info", message: `m${i}` });
     const { entries } = store.getState();
     expect(entries).toHaveLength(5000);
-    expect(entries[0].message).toBe("m1");
-    expect(entries[4999].message).toBe("m5000");
+    expect(entries.at(0)?.message).toBe("m1");
+    expect(entries.at(4999)?.message).toBe("m5000");
   });
 
   it("clears the selection when the selected entry falls out of the limit, and keeps it otherwise", () => {
@@ -44,7 +44,8 @@ describe("the activity-log store", () => {
     store.getState().addEntry({ level: "error", message: "failed" });
     store.getState().selectEntry("e1");
     store.getState().clearEntries();
-    expect(store.getState()).toMatchObject({ entries: [], selectedEntryId: null });
+    expect(store.getState()).toMatchObject({ selectedEntryId: null });
+    expect(store.getState().entries.length).toBe(0);
   });
 
   it("replaces only the given part of the filter", () => {

@@ -1,3 +1,4 @@
+import { SlidingList } from "@/lib/sliding-list";
 import { createStore, type Store } from "@/state/store";
 import { exportText } from "./export";
 import { defaultFilter, type ActivityLogEntry, type ActivityLogFilter, type NewLogEntry } from "./entry";
@@ -6,7 +7,8 @@ export const DEFAULT_MAX_ENTRIES = 5000;
 
 export interface ActivityLogState {
   readonly toolId: string;
-  readonly entries: readonly ActivityLogEntry[];
+  /** Oldest first. */
+  readonly entries: ActivityLogEntries;
   readonly maxEntries: number;
   readonly isPanelOpen: boolean;
   readonly filter: ActivityLogFilter;
@@ -24,6 +26,9 @@ export interface ActivityLogState {
 }
 
 export type ActivityLogStore = Store<ActivityLogState>;
+
+/** Adding an entry and dropping the oldest cost the same however many entries are kept. */
+export type ActivityLogEntries = SlidingList<ActivityLogEntry>;
 
 export interface EntryStamp {
   readonly id: string;
@@ -46,10 +51,10 @@ export function withEntry(
     ...(entry.category !== undefined && { category: entry.category }),
     ...(entry.durationMs !== undefined && { durationMs: entry.durationMs }),
   };
-  const overflow = state.entries.length + 1 - state.maxEntries;
-  const entries = overflow > 0 ? [...state.entries.slice(overflow), added] : [...state.entries, added];
-  const selectionDropped =
-    overflow > 0 && state.selectedEntryId !== null && state.entries.slice(0, overflow).some((e) => e.id === state.selectedEntryId);
+  const entries = state.entries.withAdded([added], state.maxEntries);
+  const overflow = state.entries.length + 1 - entries.length;
+  let selectionDropped = false;
+  for (let i = 0; i < overflow && state.selectedEntryId !== null; i++) selectionDropped ||= state.entries.at(i)?.id === state.selectedEntryId;
   return { entries, selectedEntryId: selectionDropped ? null : state.selectedEntryId };
 }
 
@@ -64,7 +69,7 @@ export function createActivityLogStore(toolId: string, options: ActivityLogStore
   const newId = options.newId ?? (() => crypto.randomUUID());
   return createStore<ActivityLogState>((set, get) => ({
     toolId,
-    entries: [],
+    entries: SlidingList.empty(),
     maxEntries: Math.max(1, options.maxEntries ?? DEFAULT_MAX_ENTRIES),
     isPanelOpen: false,
     filter: defaultFilter,
@@ -72,7 +77,7 @@ export function createActivityLogStore(toolId: string, options: ActivityLogStore
     selectedEntryId: null,
 
     addEntry: (entry) => set((state) => withEntry(state, entry, { id: newId(), timestamp: now().toISOString() })),
-    clearEntries: () => set({ entries: [], selectedEntryId: null }),
+    clearEntries: () => set({ entries: SlidingList.empty(), selectedEntryId: null }),
     setFilter: (filter) => set((state) => ({ filter: { ...state.filter, ...filter } })),
     setSearchQuery: (searchQuery) => set({ searchQuery }),
     selectEntry: (selectedEntryId) => set({ selectedEntryId }),

@@ -12,11 +12,29 @@ describe("the logging hook", () => {
       result.current.warning("Connection to cluster \"prod\" cancelled");
       result.current.log("debug", "Health check OK: prod", { details: "Latency: 4ms" });
     });
-    expect(result.current.entries.map(({ level, message, category, durationMs, details }) => ({ level, message, category, durationMs, details }))).toEqual([
+    expect(result.current.entries.toArray().map(({ level, message, category, durationMs, details }) => ({ level, message, category, durationMs, details }))).toEqual([
       { level: "info", message: "Connected to cluster \"prod\"", category: "connection", durationMs: 120, details: undefined },
       { level: "warning", message: "Connection to cluster \"prod\" cancelled", category: undefined, durationMs: undefined, details: undefined },
       { level: "debug", message: "Health check OK: prod", category: undefined, durationMs: undefined, details: "Latency: 4ms" },
     ]);
+  });
+
+  it("redraws a view on new entries only once the view has read them", () => {
+    const store = createActivityLogStore("ovrel");
+    let writerDrawings = 0;
+    let readerDrawings = 0;
+    renderHook(() => (writerDrawings++, useActivityLog(store)));
+    const reader = renderHook(() => (readerDrawings++, useActivityLog(store).entries.length));
+    const readerBefore = readerDrawings;
+    act(() => {
+      store.getState().addEntry({ level: "info", message: "one" });
+    });
+    act(() => {
+      store.getState().addEntry({ level: "info", message: "two" });
+    });
+    expect(writerDrawings).toBe(1);
+    expect(readerDrawings - readerBefore).toBe(2);
+    expect(reader.result.current).toBe(2);
   });
 
   it("toggles the panel and keeps its writers across redraws", () => {

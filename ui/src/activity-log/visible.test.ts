@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { defaultFilter, type ActivityLogEntry, type ActivityLogFilter, type LogLevel } from "./entry";
-import { countText, visibleEntries } from "./visible";
+import { SlidingList } from "@/lib/sliding-list";
+import { countText, VisibleEntries, visibleEntries } from "./visible";
 
 function entry(id: string, level: LogLevel, message: string, extra: Partial<ActivityLogEntry> = {}): ActivityLogEntry {
   return { id, timestamp: "2026-01-05T10:00:00.000Z", source: "ovrel", level, message, ...extra };
@@ -14,7 +15,8 @@ const entries: readonly ActivityLogEntry[] = [
   entry("publish", "error", "publish_message failed", { category: "api", details: "Broker: Not leader\nfor partition" }),
 ];
 
-const ids = (shown: readonly ActivityLogEntry[]) => shown.map((e) => e.id);
+const ids = (shown: Iterable<ActivityLogEntry>) => [...shown].map((e) => e.id);
+const listOf = (list: readonly ActivityLogEntry[]) => SlidingList.empty<ActivityLogEntry>().withAdded(list);
 const filterOf = (filter: Partial<ActivityLogFilter>): ActivityLogFilter => ({ ...defaultFilter, ...filter });
 
 describe("visible entries", () => {
@@ -32,7 +34,36 @@ describe("visible entries", () => {
     ["a blank search is no search", {}, "   ", ["connect", "topics", "lag", "publish"]],
     ["level and search combine", { levels: ["warning"] }, "lag", ["lag"]],
   ])("%s", (_, filter, search, expected) => {
-    expect(ids(visibleEntries(entries, filterOf(filter), search))).toEqual(expected);
+    expect(ids(visibleEntries(listOf(entries), filterOf(filter), search))).toEqual(expected);
+  });
+});
+
+describe("the visible entries kept up to date", () => {
+  type Step = { readonly add: number } | { readonly filter: Partial<ActivityLogFilter>; readonly search?: string } | { readonly clear: true };
+  const cases: ReadonlyArray<readonly [string, readonly Step[]]> = [
+    ["entries below the limit", [{ add: 3 }, { add: 4 }]],
+    ["entries that push the oldest out", [{ add: 10 }, { add: 1 }, { add: 7 }]],
+    ["a level change between entries", [{ add: 6 }, { filter: { levels: ["error"] } }, { add: 5 }, { filter: { levels: [] } }, { add: 2 }]],
+    ["a search between entries", [{ add: 6 }, { filter: {}, search: "3" }, { add: 9 }, { filter: {}, search: "" }, { add: 1 }]],
+    ["a clear between entries", [{ add: 8 }, { clear: true }, { add: 2 }]],
+  ];
+  const levels: LogLevel[] = ["debug", "info", "warning", "error"];
+
+  it.each(cases)("equal the whole list filtered again: %s", (_, steps) => {
+    const cache = new VisibleEntries();
+    let list = listOf([]);
+    let filter = defaultFilter;
+    let search = "";
+    let next = 0;
+    for (const step of steps) {
+      if ("add" in step) {
+        for (let i = 0; i < step.add; i++, next++) list = list.withAdded([entry(`e${next}`, levels[next % 4]!, `message ${next}`)], 12);
+      } else if ("filter" in step) {
+        filter = filterOf(step.filter);
+        search = step.search ?? "";
+      } else list = listOf([]);
+      expect(ids(cache.of(list, filter, search))).toEqual(ids(visibleEntries(list, filter, search)));
+    }
   });
 });
 

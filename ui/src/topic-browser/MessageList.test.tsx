@@ -1,17 +1,18 @@
-import { act, fireEvent, render } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { VirtuosoMockContext } from "react-virtuoso";
 import { createRef } from "react";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import type { KafkaMessage } from "@/backend";
+import { emptyBuffer, prependToBuffer, type MessageBuffer } from "./buffer";
 import { defaultColumnLayout, visibleColumns } from "./columns";
 import { MessageList } from "./MessageList";
-import { message } from "./test-messages";
+import { bufferOf, message } from "./test-messages";
 
-const messages = (count: number) => Array.from({ length: count }, (_, offset) => message({ offset }));
+const messages = (count: number) => bufferOf(Array.from({ length: count }, (_, offset) => message({ offset })));
 
 function showList(following: boolean) {
   const scrollerRef = createRef<HTMLElement | null>() as { current: HTMLElement | null };
   const onFollowingChange = vi.fn();
-  const props = (list: readonly KafkaMessage[]) => ({
+  const props = (list: MessageBuffer) => ({
     tabId: "tab-list",
     messages: list,
     columns: visibleColumns(defaultColumnLayout),
@@ -41,6 +42,34 @@ describe("the message list", () => {
   });
   afterAll(() => {
     Element.prototype.scrollBy = original;
+  });
+
+  it("shows the rows newest first, also after frames in front and the oldest falling off", async () => {
+    const sized = (list: MessageBuffer) => (
+      <VirtuosoMockContext.Provider value={{ viewportHeight: 2000, itemHeight: 20 }}>
+        <MessageList
+          tabId="tab-rows"
+          messages={list}
+          columns={visibleColumns(defaultColumnLayout)}
+          compacted={false}
+          expanded={new Set()}
+          onToggleRow={() => {}}
+          following={false}
+          onFollowingChange={() => {}}
+          scrollerRef={{ current: null }}
+          onConfigureColumns={() => {}}
+        />
+      </VirtuosoMockContext.Provider>
+    );
+    const values = () => screen.getAllByTestId("message-row").map((row) => /value-(\d+)/.exec(row.textContent ?? "")?.[1]);
+    const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
+    let list = prependToBuffer(emptyBuffer(), frame(0, 4), 6);
+    const view = render(sized(list));
+    expect(values()).toEqual(["3", "2", "1", "0"]);
+    list = prependToBuffer(list, frame(4, 3), 6);
+    view.rerender(sized(list));
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    expect(values()).toEqual(["6", "5", "4", "3", "2", "1"]);
   });
 
   it("scrolls to the newest message on the next frame while following", async () => {

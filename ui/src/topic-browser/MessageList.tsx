@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
-import type { KafkaMessage } from "@/backend";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import type { KafkaMessage } from "@/backend";
+import type { MessageBuffer } from "./buffer";
 import type { ColumnEntry } from "./columns";
 import { rowKey } from "./format";
 import { freshAnchor, leavesFollowMode, nextAnchor } from "./list-anchor";
@@ -11,7 +12,7 @@ import { RowContextMenu, type ContextMenuAt } from "./RowContextMenu";
 
 export interface MessageListProps {
   readonly tabId: string;
-  readonly messages: readonly KafkaMessage[];
+  readonly messages: MessageBuffer;
   readonly columns: readonly ColumnEntry[];
   readonly compacted: boolean;
   readonly expanded: ReadonlySet<string>;
@@ -32,6 +33,8 @@ export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
   const firstItemIndex = useFirstItemIndex(messages.length, following);
+  // The list reads only the rows it shows, straight from the view.
+  const rows = useMemo(() => messages.asArray("newestFirst"), [messages]);
   const followingRef = useRef(following);
   followingRef.current = following;
 
@@ -69,7 +72,7 @@ export function MessageList(props: MessageListProps) {
       </div>
       <Virtuoso
         className="min-h-0 flex-1"
-        data={messages as KafkaMessage[]}
+        data={rows as KafkaMessage[]}
         firstItemIndex={firstItemIndex}
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}

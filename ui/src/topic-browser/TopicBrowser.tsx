@@ -60,7 +60,7 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
   const exportAs = async (format: ExportFormat) => {
     setExporting(true);
     try {
-      await exportMessages({ messages: filtered, topicName, format });
+      await exportMessages({ messages: filtered.toNewestFirst(), topicName, format });
     } catch (error) {
       console.error("Export failed:", error);
     } finally {

@@ -1,30 +1,30 @@
 import type { KafkaMessage } from "@/backend";
+import { SlidingList } from "@/lib/sliding-list";
 import { matchesFilters, type MessageFilter } from "./filters";
 
+/**
+ * A tab's received messages, read newest first (`fromNewest`), with their memory estimates summed as they come and
+ * go; a frame costs in proportion to its own messages, not to the buffer.
+ */
+export type MessageBuffer = SlidingList<KafkaMessage>;
+
+export const emptyBuffer = (): MessageBuffer => SlidingList.empty(estimateMessageBytes);
+
 /** One frame's messages (oldest first) put newest first in front of the buffer, which keeps at most `maxMessages`. */
-export function prependToBuffer(
-  buffer: readonly KafkaMessage[],
-  messages: readonly KafkaMessage[],
-  maxMessages: number,
-): readonly KafkaMessage[] {
-  if (messages.length === 0) return buffer;
-  const next = [...messages].reverse();
-  for (const message of buffer) {
-    if (next.length >= maxMessages) break;
-    next.push(message);
-  }
-  return next.length > maxMessages ? next.slice(0, maxMessages) : next;
+export function prependToBuffer(buffer: MessageBuffer, messages: readonly KafkaMessage[], maxMessages: number): MessageBuffer {
+  return messages.length === 0 ? buffer : buffer.withAdded(messages, maxMessages);
 }
 
 interface CacheEntry {
-  readonly prevRaw: readonly KafkaMessage[];
+  readonly prevRaw: MessageBuffer;
   readonly prevFilters: readonly MessageFilter[];
-  readonly result: readonly KafkaMessage[];
+  readonly result: MessageBuffer;
 }
 
 /**
- * The filtered views of the tabs, computed incrementally: a frame that only adds messages in front tests only
- * those. Change is detected by identity of the immutable lists and records, never by content.
+ * The filtered views of the tabs, computed incrementally: a frame that adds messages in front tests only those, and
+ * the matches of messages cut from the end leave the view. Change is detected by identity of the immutable lists
+ * and records, never by content.
  */
 export class FilteredViewCache {
   private readonly entries = new Map<string, CacheEntry>();
@@ -33,38 +33,21 @@ export class FilteredViewCache {
     this.entries.delete(tabId);
   }
 
-  view(tabId: string, buffer: readonly KafkaMessage[], filters: readonly MessageFilter[]): readonly KafkaMessage[] {
+  view(tabId: string, buffer: MessageBuffer, filters: readonly MessageFilter[]): MessageBuffer {
     const enabled = filters.filter((filter) => filter.enabled);
     if (enabled.length === 0) {
       this.entries.delete(tabId);
       return buffer;
     }
+    const matches = (message: KafkaMessage) => matchesFilters(message, enabled);
     const entry = this.entries.get(tabId);
-    const whole = () => this.keep(tabId, buffer, filters, buffer.filter((message) => matchesFilters(message, enabled)));
-    if (!entry || entry.prevFilters !== filters || buffer.length === 0) return whole();
+    if (!entry || entry.prevFilters !== filters || buffer.length === 0) return this.keep(tabId, buffer, filters, buffer.filter(matches));
     if (entry.prevRaw === buffer) return entry.result;
-    const formerHead = entry.prevRaw[0];
-    const found = formerHead === undefined ? -1 : buffer.indexOf(formerHead);
-    if (found === -1) return whole();
-    if (found === 0) return this.keep(tabId, buffer, filters, entry.result);
-
-    const added = buffer.slice(0, found).filter((message) => matchesFilters(message, enabled));
-    const oldStillBuffered = buffer.length - found;
-    const fellOff = entry.prevRaw.length - oldStillBuffered;
-    let remaining = entry.result;
-    if (fellOff > 0 && remaining.length > 0) {
-      const gone = new Set(entry.prevRaw.slice(entry.prevRaw.length - fellOff));
-      remaining = remaining.filter((message) => !gone.has(message));
-    }
-    return this.keep(tabId, buffer, filters, added.length === 0 ? remaining : [...added, ...remaining]);
+    const result = buffer.filteredSince(entry.prevRaw, entry.result, matches) ?? buffer.filter(matches);
+    return this.keep(tabId, buffer, filters, result);
   }
 
-  private keep(
-    tabId: string,
-    buffer: readonly KafkaMessage[],
-    filters: readonly MessageFilter[],
-    result: readonly KafkaMessage[],
-  ): readonly KafkaMessage[] {
+  private keep(tabId: string, buffer: MessageBuffer, filters: readonly MessageFilter[], result: MessageBuffer): MessageBuffer {
     this.entries.set(tabId, { prevRaw: buffer, prevFilters: filters, result });
     return result;
   }
@@ -83,15 +66,6 @@ export interface BrowserStats {
   readonly memoryBytes: number;
 }
 
-export function browserStats(
-  buffer: readonly KafkaMessage[],
-  filtered: readonly KafkaMessage[],
-  totalReceived: number,
-): BrowserStats {
-  return {
-    filtered: filtered.length,
-    buffered: buffer.length,
-    total: totalReceived,
-    memoryBytes: buffer.reduce((sum, message) => sum + estimateMessageBytes(message), 0),
-  };
+export function browserStats(buffer: MessageBuffer, filtered: MessageBuffer, totalReceived: number): BrowserStats {
+  return { filtered: filtered.length, buffered: buffer.length, total: totalReceived, memoryBytes: buffer.weight };
 }

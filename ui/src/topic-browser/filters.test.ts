@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { matchesFilters, matchText, newFilterId, regexError, type MessageFilter } from "./filters";
 import { parseJsonPathFilter } from "./json-path";
 import { jsonMessage, message } from "./test-messages";
@@ -22,9 +22,16 @@ describe("matchText", () => {
     expect(matchText(text, pattern, operator)).toBe(expected);
   });
 
-  it("names why a pattern does not compile, and nothing for one that does", () => {
+  it("names why a pattern does not compile or is refused, and nothing for one that does", () => {
     expect(regexError("(")).toMatch(/./);
+    expect(regexError("(a)\\1")).toMatch(/back-references/);
     expect(regexError("^a+$")).toBeNull();
+  });
+
+  it("answers (a+)+$ over ten long runs of a ending in b without hanging", () => {
+    const values = Array.from({ length: 10 }, (_, n) => message({ value: `${"a".repeat(20_000 + n)}b` }));
+    expect(values.filter((m) => matchesFilters(m, [filter({ type: "text", value: "(a+)+$", operator: "regex" })]))).toEqual([]);
+    expect(values.filter((m) => matchesFilters(m, [filter({ type: "text", value: "(a+)+b$", operator: "regex" })]))).toHaveLength(10);
   });
 });
 
@@ -108,6 +115,41 @@ describe("JSON Path filters", () => {
     expect(parseJsonPathFilter("value.ok = true")).toMatchObject({ value: true });
     expect(parseJsonPathFilter("value.name = bob")).toMatchObject({ value: "bob" });
     expect(parseJsonPathFilter("value.a CONTAINS ''")).toBeNull();
+  });
+});
+
+describe("what a filter needs from a message", () => {
+  const changes: ReadonlyArray<Partial<MessageFilter>> = [
+    { type: "text", value: "Order" },
+    { type: "text", value: "SHIPPED\"}", operator: "endsWith" },
+    { type: "key", value: "order-1", operator: "startsWith" },
+    { type: "header", headerKey: "trace", headerValue: "ABC" },
+    { type: "jsonPath", value: "value.n > 3" },
+    { type: "jsonPath", value: "value.state CONTAINS 'ship'" },
+  ];
+
+  it("is parsed once per message and never lower-cased whole, however often the filters change", () => {
+    const messages = Array.from({ length: 20 }, (_, n) =>
+      jsonMessage(`{"n":${n},"state":"Shipped"}`, { key: `Order-${n}`, headers: [{ key: "trace", value: `Abc-${n}` }] }),
+    );
+    const texts = new Set(messages.flatMap((m) => [m.value, m.key!, ...m.headers.map((h) => h.value)]));
+    const parse = vi.spyOn(JSON, "parse");
+    const original = String.prototype.toLowerCase;
+    let loweredTexts = 0;
+    String.prototype.toLowerCase = function (this: string) {
+      if (texts.has(String(this))) loweredTexts++;
+      return original.call(this);
+    };
+    try {
+      const outcomes = [0, 1, 2].map(() => changes.map((change) => messages.filter((m) => matchesFilters(m, [filter({ ...change })])).length));
+      expect(outcomes[0]).toEqual([20, 20, 11, 20, 16, 20]);
+      expect(outcomes[1]).toEqual(outcomes[0]);
+      expect(outcomes[2]).toEqual(outcomes[0]);
+    } finally {
+      String.prototype.toLowerCase = original;
+    }
+    expect(parse).toHaveBeenCalledTimes(20);
+    expect(loweredTexts).toBe(0);
   });
 });
 

@@ -1,6 +1,8 @@
 import type { KafkaMessage } from "@/backend";
 import { evaluateCondition } from "@/query/language";
+import { caselessTest } from "./caseless-text";
 import { parseJsonPathFilter, type FieldCondition } from "./json-path";
+import { compileLinear, type LinearPattern } from "./linear-regex";
 
 export type FilterType = "text" | "key" | "jsonPath" | "partition" | "isJson" | "header";
 export type MatchOperator = "contains" | "equals" | "startsWith" | "endsWith" | "regex";
@@ -24,39 +26,40 @@ export function newFilterId(prefix = "filter", now: number = Date.now()): string
 }
 
 // Filters are tested once per message, so a pattern is compiled once and reused.
-const compiledPatterns = new Map<string, RegExp | Error>();
+const compiledPatterns = new Map<string, LinearPattern | Error>();
 
-function compile(pattern: string): RegExp | Error {
+function compile(pattern: string): LinearPattern | Error {
   let compiled = compiledPatterns.get(pattern);
   if (compiled === undefined) {
-    try {
-      compiled = new RegExp(pattern, "i");
-    } catch (error) {
-      compiled = error instanceof Error ? error : new Error(String(error));
-    }
+    compiled = compileLinear(pattern);
     if (compiledPatterns.size > 200) compiledPatterns.clear();
     compiledPatterns.set(pattern, compiled);
   }
   return compiled;
 }
 
-/** Why a pattern does not compile as a regular expression, or null when it does. */
+/** Why a pattern does not compile as a regular expression, or is one the matching engine refuses; null when neither. */
 export function regexError(pattern: string): string | null {
   const compiled = compile(pattern);
   return compiled instanceof Error ? compiled.message : null;
 }
 
-export function matchText(text: string, pattern: string, operator: string | undefined): boolean {
+/** A test of one text against a filter's pattern under its operator. */
+type TextMatcher = (text: string) => boolean;
+
+const never = () => false;
+
+function textMatcher(pattern: string, operator: string | undefined): TextMatcher {
   if (operator === "regex") {
     const compiled = compile(pattern);
-    return !(compiled instanceof Error) && compiled.test(text);
+    return compiled instanceof Error ? never : (text) => compiled.test(text);
   }
-  const subject = text.toLowerCase();
-  const wanted = pattern.toLowerCase();
-  if (operator === "equals") return subject === wanted;
-  if (operator === "startsWith") return subject.startsWith(wanted);
-  if (operator === "endsWith") return subject.endsWith(wanted);
-  return subject.includes(wanted);
+  const comparison = operator === "equals" || operator === "startsWith" || operator === "endsWith" ? operator : "contains";
+  return caselessTest(pattern, comparison);
+}
+
+export function matchText(text: string, pattern: string, operator: string | undefined): boolean {
+  return textMatcher(pattern, operator)(text);
 }
 
 // Parsed expressions are kept per text, since one filter is tested against every buffered message.
@@ -70,38 +73,59 @@ function jsonPathCondition(expression: string): FieldCondition | null {
   return parsedExpressions.get(expression) ?? null;
 }
 
-export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boolean {
+type MessageTest = (message: KafkaMessage) => boolean;
+
+const always: MessageTest = () => true;
+
+function keyTest(matcher: TextMatcher): MessageTest {
+  return (message) => !!message.key && matcher(message.key);
+}
+
+function headerTest(headerKey: string, wanted: string | undefined, operator: string | undefined): MessageTest {
+  const matcher = wanted ? textMatcher(wanted, operator) : null;
+  return (message) => message.headers.some((header) => header.key === headerKey && (!matcher || matcher(header.value)));
+}
+
+/** A filter as a test of one message: the pattern and the expression are read once. */
+function messageTest(filter: MessageFilter): MessageTest {
   switch (filter.type) {
     case "text": {
-      if (!filter.value) return true;
-      const { value, operator } = filter;
-      return (!!message.key && matchText(message.key, value, operator)) || matchText(message.value, value, operator);
+      if (!filter.value) return always;
+      const matcher = textMatcher(filter.value, filter.operator);
+      const inKey = keyTest(matcher);
+      return (message) => inKey(message) || matcher(message.value);
     }
     case "key":
-      if (!filter.value) return true;
-      return !!message.key && matchText(message.key, filter.value, filter.operator);
+      return filter.value ? keyTest(textMatcher(filter.value, filter.operator)) : always;
     case "jsonPath": {
-      if (!filter.value) return true;
+      if (!filter.value) return always;
       const condition = jsonPathCondition(filter.value);
-      return condition === null || evaluateCondition(message, condition);
+      return condition === null ? always : (message) => evaluateCondition(message, condition);
     }
-    case "partition":
-      return filter.partition !== undefined && filter.partition === message.partition;
+    case "partition": {
+      const { partition } = filter;
+      return partition === undefined ? never : (message) => message.partition === partition;
+    }
     case "isJson":
-      return filter.boolValue === false ? message.valueFormat !== "json" : message.valueFormat === "json";
-    case "header": {
-      if (!filter.headerKey) return true;
-      const headers = message.headers.filter((header) => header.key === filter.headerKey);
-      if (headers.length === 0) return false;
-      const wanted = filter.headerValue;
-      return !wanted || headers.some((header) => matchText(header.value, wanted, filter.operator));
-    }
+      return filter.boolValue === false ? (message) => message.valueFormat !== "json" : (message) => message.valueFormat === "json";
+    case "header":
+      return filter.headerKey ? headerTest(filter.headerKey, filter.headerValue, filter.operator) : always;
     default:
-      return true;
+      return always;
   }
+}
+
+// Filters are immutable records, so each one is turned into its test once.
+const messageTests = new WeakMap<MessageFilter, MessageTest>();
+
+export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boolean {
+  let test = messageTests.get(filter);
+  if (test === undefined) messageTests.set(filter, (test = messageTest(filter)));
+  return test(message);
 }
 
 /** Every filter of the list matches; `enabled` is the caller's business. */
 export function matchesFilters(message: KafkaMessage, filters: readonly MessageFilter[]): boolean {
-  return filters.every((filter) => matchesFilter(message, filter));
+  for (const filter of filters) if (!matchesFilter(message, filter)) return false;
+  return true;
 }

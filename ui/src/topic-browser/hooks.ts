@@ -1,14 +1,14 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { backend, type KafkaMessage } from "@/backend";
-import { browserStats, type BrowserStats } from "./buffer";
+import { backend } from "@/backend";
+import { browserStats, type BrowserStats, type MessageBuffer } from "./buffer";
 import { closeTopicBrowserTab, tabExists } from "./closing";
 import { filteredViewCache, loadColumnLayout, registerTopicBrowserTab, type TopicBrowserTabState } from "./store";
 
-export function useFilteredView(tabId: string, tab: TopicBrowserTabState): readonly KafkaMessage[] {
+export function useFilteredView(tabId: string, tab: TopicBrowserTabState): MessageBuffer {
   return useMemo(() => filteredViewCache.view(tabId, tab.messages, tab.filters), [tabId, tab.messages, tab.filters]);
 }
 
-export function useBrowserStats(tab: TopicBrowserTabState, filtered: readonly KafkaMessage[]): BrowserStats {
+export function useBrowserStats(tab: TopicBrowserTabState, filtered: MessageBuffer): BrowserStats {
   return useMemo(() => browserStats(tab.messages, filtered, tab.totalReceived), [tab.messages, filtered, tab.totalReceived]);
 }
 

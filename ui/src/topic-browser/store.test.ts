@@ -22,7 +22,7 @@ describe("topic browser tab state", () => {
     const tab = newTab();
     updateSettings(tab, { maxMessages: 2 });
     prependMessages(tab, [message({ offset: 1 }), message({ offset: 2 }), message({ offset: 3 })]);
-    expect(tabState(tab).messages.map((m) => m.offset)).toEqual([3, 2]);
+    expect(tabState(tab).messages.toNewestFirst().map((m) => m.offset)).toEqual([3, 2]);
     expect(tabState(tab).totalReceived).toBe(3);
   });
 
@@ -35,7 +35,8 @@ describe("topic browser tab state", () => {
     setPaused(tab, true);
     cleanupTab(tab);
     expect(consumerTabIndex().has("consumer-1")).toBe(false);
-    expect(tabState(tab)).toMatchObject({ consumerId: null, paused: false, messages: [], filters: [], totalReceived: 0 });
+    expect(tabState(tab)).toMatchObject({ consumerId: null, paused: false, filters: [], totalReceived: 0 });
+    expect(tabState(tab).messages.length).toBe(0);
   });
 
   it("clears paused when a consumer id is set", () => {

@@ -1,7 +1,7 @@
 import type { KafkaMessage } from "@/backend";
 import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
 import { createStore, useStoreState } from "@/state/store";
-import { FilteredViewCache, prependToBuffer } from "./buffer";
+import { emptyBuffer, FilteredViewCache, prependToBuffer, type MessageBuffer } from "./buffer";
 import {
   defaultColumnLayout,
   forgetColumnLayout,
@@ -33,7 +33,7 @@ export interface TopicBrowserTabState {
   readonly settings: ConsumerSettings;
   readonly filters: readonly MessageFilter[];
   /** Newest first, at most `settings.maxMessages`. */
-  readonly messages: readonly KafkaMessage[];
+  readonly messages: MessageBuffer;
   readonly consumerId: string | null;
   readonly totalReceived: number;
   readonly paused: boolean;
@@ -43,7 +43,7 @@ export interface TopicBrowserTabState {
 export const defaultTabState: TopicBrowserTabState = {
   settings: defaultConsumerSettings,
   filters: [],
-  messages: [],
+  messages: emptyBuffer(),
   consumerId: null,
   totalReceived: 0,
   paused: false,
@@ -105,7 +105,7 @@ export const clearFilters = (tabId: string) => change(tabId, (tab) => (tab.filte
 
 export function clearMessages(tabId: string): void {
   filteredViewCache.drop(tabId);
-  change(tabId, (tab) => ({ ...tab, messages: [], totalReceived: 0 }));
+  change(tabId, (tab) => ({ ...tab, messages: emptyBuffer(), totalReceived: 0 }));
 }
 
 export function updateSettings(tabId: string, updates: Partial<ConsumerSettings>): void {
@@ -124,7 +124,7 @@ export const setPaused = (tabId: string, paused: boolean) =>
 
 export function cleanupTab(tabId: string): void {
   filteredViewCache.drop(tabId);
-  change(tabId, (tab) => ({ ...tab, messages: [], filters: [], consumerId: null, totalReceived: 0, paused: false }));
+  change(tabId, (tab) => ({ ...tab, messages: emptyBuffer(), filters: [], consumerId: null, totalReceived: 0, paused: false }));
   const { topicBrowserTabs } = topicBrowserStore.getState();
   if (topicBrowserTabs.has(tabId)) {
     const remaining = new Set(topicBrowserTabs);

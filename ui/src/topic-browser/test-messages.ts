@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import { emptyBuffer, type MessageBuffer } from "./buffer";
 
 /** A consumed message as the backend sends it, with whatever the test cares about changed. */
 export function message(changes: Partial<KafkaMessage> = {}): KafkaMessage {
@@ -17,3 +18,6 @@ export function message(changes: Partial<KafkaMessage> = {}): KafkaMessage {
 }
 
 export const jsonMessage = (value: string, changes: Partial<KafkaMessage> = {}) => message({ value, valueFormat: "json", ...changes });
+
+/** A buffer holding the messages, given newest first as the view reads them. */
+export const bufferOf = (newestFirst: readonly KafkaMessage[]): MessageBuffer => emptyBuffer().withAdded([...newestFirst].reverse());

@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import { parsedKey, parsedValue, type ParsedJson } from "./parsed-json";
 import type { DslCondition, DslValue } from "./types";
 
 /** A resolved field: any JSON value, or undefined when the field is missing. */
@@ -6,14 +7,6 @@ export type FieldValue = unknown;
 
 const MESSAGE_FIELDS = new Set(["key", "value", "partition", "offset", "timestamp", "topic"]);
 const PLAIN_INDEX = /^(0|[1-9][0-9]*)$/;
-
-function parseJson(text: string): { readonly ok: true; readonly value: unknown } | { readonly ok: false } {
-  try {
-    return { ok: true, value: JSON.parse(text) };
-  } catch {
-    return { ok: false };
-  }
-}
 
 function step(current: unknown, element: string): FieldValue {
   if (current === null || current === undefined) return undefined;
@@ -40,15 +33,14 @@ export function resolveField(message: KafkaMessage, fieldPath: readonly string[]
     if (head === "key") return message.key ?? undefined;
     return message[head as "value" | "partition" | "offset" | "timestamp" | "topic"];
   }
-  let source: string;
-  if (head === "value") source = message.value;
-  else if (head === "key" && message.key) source = message.key;
+  let parsed: ParsedJson;
+  if (head === "value") parsed = parsedValue(message);
+  else if (head === "key" && message.key) parsed = parsedKey(message as KafkaMessage & { readonly key: string });
   else return undefined;
-  const parsed = parseJson(source);
   if (!parsed.ok) return undefined;
   let current: unknown = parsed.value;
-  for (const element of fieldPath.slice(1)) {
-    current = step(current, element);
+  for (let i = 1; i < fieldPath.length; i++) {
+    current = step(current, fieldPath[i]!);
     if (current === undefined) return undefined;
   }
   return current;

@@ -1,0 +1,31 @@
+export type TextComparison = "equals" | "startsWith" | "endsWith" | "contains";
+
+function compareLowered(subject: string, wanted: string, comparison: TextComparison): boolean {
+  if (comparison === "equals") return subject === wanted;
+  if (comparison === "startsWith") return subject.startsWith(wanted);
+  if (comparison === "endsWith") return subject.endsWith(wanted);
+  return subject.includes(wanted);
+}
+
+const ASCII = /^[\x00-\x7f]*$/;
+// The only characters outside ASCII whose lower-case form holds an ASCII letter: İ (to i and a dot) and the Kelvin sign.
+const LOWERS_TO_ASCII = /[\u0130\u212a]/;
+const escape = (text: string) => text.replace(/[\\^$.*+?()[\]{}|/-]/g, "\\$&");
+
+/**
+ * A test of texts against a wanted text with both lower-cased (the Unicode default mapping), that copies no text:
+ * for an ASCII wanted text, the browser's case-insensitive search of the escaped text finds exactly what the
+ * lower-cased texts would, except in a text holding a character that lower-cases to an ASCII letter, which is then
+ * lower-cased. A wanted text beyond ASCII is compared by lower-casing. The search is of a literal, so it cannot
+ * backtrack beyond the text's length.
+ */
+export function caselessTest(wanted: string, comparison: TextComparison): (text: string) => boolean {
+  const lowered = wanted.toLowerCase();
+  const byLowering = (text: string) => compareLowered(text.toLowerCase(), lowered, comparison);
+  if (!ASCII.test(wanted)) return byLowering;
+  const literal = escape(wanted);
+  const anchored = { equals: `^${literal}$`, startsWith: `^${literal}`, endsWith: `${literal}$`, contains: literal }[comparison];
+  const search = new RegExp(anchored, "i");
+  if (!/[ik]/i.test(wanted)) return (text) => search.test(text);
+  return (text) => search.test(text) || (LOWERS_TO_ASCII.test(text) && byLowering(text));
+}
