@@ -346,11 +346,17 @@ describe("the query editor", () => {
     await pointerClick(session, "the panel's Stop consumer button", byTitle("Stop consumer", panelOf(earliestTopic)));
     await waitForPanel("the stopped panel", earliestTopic, '!s.live');
     await waitForLenses("the ▶ Run lenses again", ["▶ Run", "▶ Run"]);
-    const eventsBefore = (await session.events()).length;
+    // Counted in the page: the whole event record is too large to hand back.
+    const eventsBefore = await session.execute("return window.__ovrelBridge.__e2e.events.length");
     await publish(earliestTopic, { value: "not counted" });
     await sleep(3000);
-    const delivered = (await session.events()).slice(eventsBefore).filter((e) => e.event === "kafka-messages-batch" && e.payload?.consumerId === consumerId);
-    assert.deepEqual(delivered, []);
+    const delivered = await session.execute(
+      `const [from, id] = arguments;
+      return window.__ovrelBridge.__e2e.events.slice(from).filter((e) => e.event === "kafka-messages-batch" && e.payload?.consumerId === id).length`,
+      eventsBefore,
+      consumerId,
+    );
+    assert.equal(delivered, 0);
     const state = await session.execute(`return (() => { ${panelState(earliestTopic)} })()`);
     assert.equal(state.count, "10");
   });

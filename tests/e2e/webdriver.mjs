@@ -90,9 +90,20 @@ export class Session {
   }
 
   // Clicks, as the user would, the element a page script finds.
-  async clickOn(description, script) {
-    const id = await this.elementBy(description, script);
-    await request("POST", this.route(`/element/${id}/click`), {});
+  // A control that is still animating into place (a menu closing over it, a
+  // panel sliding in) is tried again until it takes the click.
+  async clickOn(description, script, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const id = await this.elementBy(description, script, timeoutMs);
+      try {
+        await request("POST", this.route(`/element/${id}/click`), {});
+        return;
+      } catch (error) {
+        if (!/element not interactable|element click intercepted|stale element/.test(error.message) || Date.now() > deadline) throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 
   // Types a text into the field a page script finds, key by key.
