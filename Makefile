@@ -4,8 +4,9 @@
 
 BUILD_DIR ?= build
 KAFKA_VERSIONS ?= 3.9.1 4.4.0
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps ui build run test bench broker package clean
+.PHONY: all deps ui build run test bench broker package fuzz clean
 
 all: build
 
@@ -37,6 +38,10 @@ broker:
 # The Debian package of the release build, in build/package/.
 package: deps ui
 	scripts/package.sh $(BUILD_DIR)/release
+
+# Runs each libFuzzer target of tests/fuzz for FUZZ_SECONDS.
+fuzz: deps
+	FUZZ_SECONDS="$(FUZZ_SECONDS)" scripts/fuzz.sh timed
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -12,6 +12,8 @@ packages=(
   lintian desktop-file-utils x11-utils
   # The import test of the SQL export.
   postgresql
+  # The fuzzing tree: clang with its sanitizer and libFuzzer runtimes.
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
