@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: backend unit tests, the user
 # interface's tests, the integration suite against real brokers of both Kafka
-# versions, the shell tests and the end-to-end tests of the real application.
+# versions, the unit and integration tests again under ASan and UBSan, the fuzz
+# targets over their seed corpora, the shell tests and the end-to-end tests of
+# the real application.
 # The exit status is non-zero when any suite fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +35,19 @@ step "Installing the user interface's packages"
 step "Building"
 cmake -S . -B "$build_dir" -G Ninja -DOVREL_WERROR=ON || exit 1
 cmake --build "$build_dir" || exit 1
+
+# ---- Sanitized tree and fuzz targets: built in the background --------------------
+# Lowered priority, so the suites below keep the machine; waited for after the
+# integration tests.
+step "Building the sanitized tree and the fuzz targets in the background"
+sanitized_dir=$build_dir/asan
+(
+  cmake -S . -B "$sanitized_dir" -G Ninja -DOVREL_WERROR=ON -DOVREL_SANITIZE=ON \
+    && nice -n 10 cmake --build "$sanitized_dir" \
+    && FUZZ_BUILD_DIR="$build_dir/fuzz" nice -n 10 scripts/fuzz.sh build
+) > "$build_dir/sanitized-build.log" 2>&1 &
+sanitized_build_pid=$!
+# ---- end of the sanitized tree's build ---------------------------------------------
 
 step "Backend unit tests"
 (cd "$build_dir" && ctest -L unit --output-on-failure --timeout 300)
@@ -96,6 +111,36 @@ if [ $brokers_ok -eq 0 ]; then
     record "integration tests against Kafka $version" $status
   done
 fi
+# ---- Sanitized suites and fuzz seeds --------------------------------------------------
+# Any sanitizer report fails the step (scripts/sanitized-run.sh). The integration
+# suite runs under the sanitizers against the first version's broker only.
+step "Sanitized unit and integration tests (ASan, UBSan)"
+wait "$sanitized_build_pid"
+sanitized_build=$?
+[ $sanitized_build -eq 0 ] || tail -60 "$build_dir/sanitized-build.log"
+record "sanitized and fuzzing build" $sanitized_build
+if [ $sanitized_build -eq 0 ]; then
+  (cd "$sanitized_dir" && "$root/scripts/sanitized-run.sh" ctest -L unit --no-tests=error --output-on-failure --timeout 600)
+  record "sanitized unit tests" $?
+  if [ $brokers_ok -eq 0 ]; then
+    (
+      set -a; . "${broker_dirs[0]}/env.sh"; set +a
+      scripts/sanitized-run.sh "$sanitized_dir/ovrel_integration_tests" --gtest_color=no > "$build_dir/integration-sanitized.log" 2>&1
+    )
+    status=$?
+    if [ $status -ne 0 ]; then
+      grep -E '^\[  (FAILED|RUN   )|Failure|Expected|Which is|ERROR: |runtime error|SUMMARY' "$build_dir/integration-sanitized.log" | tail -150
+    fi
+    tail -3 "$build_dir/integration-sanitized.log"
+    record "sanitized integration tests against Kafka ${kafka_versions[0]}" $status
+  fi
+
+  step "Fuzz targets over their seed corpora"
+  FUZZ_BUILD_DIR="$build_dir/fuzz" scripts/fuzz.sh seeds
+  record "fuzz seed runs" $?
+fi
+# ---- end of the sanitized suites --------------------------------------------------------
+
 if [ -x scripts/e2e.sh ]; then
   step "End-to-end tests of the application"
   # The first version's broker stays up for the tests that need one.
