@@ -129,7 +129,8 @@ if [ $sanitized_build -eq 0 ]; then
     )
     status=$?
     if [ $status -ne 0 ]; then
-      grep -E '^\[  (FAILED|RUN   )|Failure|Expected|Which is|ERROR: |runtime error|SUMMARY' "$build_dir/integration-sanitized.log" | tail -150
+      grep -E '^\[  FAILED|Failure|Expected|Which is' "$build_dir/integration-sanitized.log" | tail -60
+      sed -n '/^sanitizer reports/,$p' "$build_dir/integration-sanitized.log" | cut -c1-300 | head -120
     fi
     tail -3 "$build_dir/integration-sanitized.log"
     record "sanitized integration tests against Kafka ${kafka_versions[0]}" $status
