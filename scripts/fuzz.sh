@@ -16,7 +16,8 @@ mode=${1:?usage: scripts/fuzz.sh build|seeds|timed}
 build_dir=${FUZZ_BUILD_DIR:-build/fuzz}
 targets=(store_reader command_dispatch message_conversion)
 
-cmake -S . -B "$build_dir" -G Ninja -DOVREL_WERROR=ON -DOVREL_FUZZ=ON \
+# Warnings are the plain build's business (GCC); clang's own do not fail this tree.
+cmake -S . -B "$build_dir" -G Ninja -DOVREL_WERROR=OFF -DOVREL_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 > "$build_dir.configure.log" 2>&1 \
   || { cat "$build_dir.configure.log"; exit 1; }
 cmake --build "$build_dir" || exit 1
