@@ -8,6 +8,7 @@ import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { once } from "node:events";
 
 import { Session } from "../tests/e2e/webdriver.mjs";
+import { addConnectedCluster, bufferedCount, buttonWithText, byLabel, closeAllTabs, openTopicBrowser, setValue } from "../tests/e2e/kafka-views.mjs";
 
 const broker = process.env.OVREL_KAFKA_PLAINTEXT;
 const runs = Number(process.env.OVREL_BENCH_RUNS ?? 3);
@@ -104,10 +105,14 @@ function processStartMs(pid) {
 }
 
 async function floorMemory() {
+  const started = performance.now();
   const floor = spawn(bareWebView, [], { stdio: ["ignore", "pipe", "inherit"] });
   let loaded = "";
-  floor.stdout.on("data", (chunk) => (loaded += chunk));
-  for (let i = 0; i < 200 && !loaded.includes("loaded"); ++i) await sleep(50);
+  floor.stdout.on("data", (chunk) => {
+    loaded += chunk;
+    if (loaded.includes("loaded")) record("start-up: bare web view, process start to its static page loaded (ms)", performance.now() - started);
+  });
+  for (let i = 0; i < 200 && !loaded.includes("loaded"); ++i) await sleep(10);
   await sleep(2000);
   const memory = treeMemory(floor.pid);
   floor.kill();
@@ -150,19 +155,6 @@ async function kcatRate(topic, count) {
 
 // ---- The page ---------------------------------------------------------------------
 
-const byLabel = (label) => `document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
-const buttonWithText = (text, within = "document") =>
-  `[...${within}.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled) ?? null`;
-const rowOf = (prefix, name) =>
-  `[...document.querySelectorAll('[data-node-id^="${prefix}"]')].find((row) => row.textContent.includes(${JSON.stringify(name)}))`;
-
-// Sets a controlled input's value as typing would.
-const setValue = (element, value) => `{
-  const input = ${element};
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(String(value))});
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-}`;
-
 async function startApplication() {
   const session = await Session.start();
   await session.waitFor("the navigator", `return !!${byLabel("Add Cluster")}`, 30000);
@@ -185,37 +177,6 @@ async function startUp() {
   record("start-up: navigation start to the page's script run (ms)", navigation.loaded);
   return shown - started;
 }
-
-async function addCluster(session, name) {
-  await session.clickOn("Add Cluster", `return ${byLabel("Add Cluster")}`);
-  await session.typeInto("the Cluster Name field", "return document.getElementById('cluster-name')", name);
-  await session.typeInto("the Bootstrap Servers field", "return document.getElementById('cluster-servers')", broker);
-  await session.clickOn("Save", `return ${buttonWithText("Save", "document.querySelector('[role=dialog]')")}`);
-  await session.waitFor("the saved cluster", `return !!${rowOf("cluster:", name)}`);
-  await session.execute(`${rowOf("cluster:", name)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
-  await session.waitFor("the connected cluster's topics", `return !!document.querySelector('[data-node-id^="category:"][data-node-id$=":topics"]')`, 30000);
-}
-
-// Opens a topic-browser tab on the topic and starts its consumer.
-async function browse(session, topic, { from = "Earliest", max }) {
-  const topics = `document.querySelector('[data-node-id^="category:"][data-node-id$=":topics"]')`;
-  if ((await session.execute(`return ${topics}.getAttribute("aria-expanded")`)) !== "true")
-    await session.execute(`${topics}.querySelector("div").click()`);
-  await session.waitFor(`the topic ${topic} in the navigator`, `return !!${rowOf("topic:", topic)}`, 30000);
-  // A double click on a topic opens its topic browser.
-  await session.execute(`${rowOf("topic:", topic)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
-  await session.clickOn(from, `return ${buttonWithText(from)}`);
-  await session.execute(setValue(byLabel("Max"), max));
-  await session.waitFor("the Max value", `return ${byLabel("Max")}.value === ${JSON.stringify(String(max))}`);
-  await session.clickOn("Start", `return ${buttonWithText("Start")}`);
-  await session.waitFor("the running consumer", `return !!${buttonWithText("Stop")}`, 30000);
-}
-
-const bufferedCount = `(() => {
-  const text = [...document.querySelectorAll("span")].map((s) => s.textContent).find((t) => /^(\\d+) messages|^Showing \\d+ of \\d+ buffered/.test(t)) ?? "";
-  const match = /^(\\d+) messages/.exec(text) ?? /of (\\d+) buffered/.exec(text);
-  return match ? Number(match[1]) : 0;
-})()`;
 
 // Counts display frames and keeps their times, from now until read.
 const startFrameLog = `window.__benchFrames = { times: [] };
@@ -259,7 +220,7 @@ async function ingest(session, pid, topic) {
   await session.execute(startFrameLog);
   const sampler = memorySampler(pid);
   const started = performance.now();
-  await browse(session, topic, { max: ingestCount });
+  await openTopicBrowser(session, topic, { max: ingestCount });
   const trips = [];
   for (;;) {
     const tripStarted = performance.now();
@@ -285,7 +246,7 @@ async function ingest(session, pid, topic) {
 
 async function live(session, topic) {
   const idle = await frameTimes(session, 3000);
-  await browse(session, topic, { from: "Latest", max: liveCount });
+  await openTopicBrowser(session, topic, { from: "Latest", max: liveCount });
   await sleep(1000);
   await session.execute(startFrameLog);
   await produce(topic, liveCount, 200, { perTick: 250 });
@@ -323,7 +284,7 @@ const toggleChip = `const done = arguments[0];
 
 async function filters(session, pid, topics, idleMemory) {
   for (const [size, topic] of topics) {
-    await browse(session, topic, { max: size });
+    await openTopicBrowser(session, topic, { max: size });
     await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
     await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
     if (size === Math.max(...filterSizes)) {
@@ -337,35 +298,18 @@ async function filters(session, pid, topics, idleMemory) {
     const times = [];
     for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip));
     record(`filter change over ${size} x 1 KiB (ms)`, median(times));
-    await closeActiveTab(session);
-  }
-}
-
-// Stops the tab's consumer, then closes every tab.
-async function closeActiveTab(session) {
-  if (await session.execute(`return !!${buttonWithText("Stop")}`)) await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
-  await session.waitFor("the stopped consumer", `return !${buttonWithText("Stop")}`, 10_000);
-  // Tabs whose consumers still run ask first.
-  for (let i = 0; i < 20; ++i) {
-    const left = await session.execute(`
-      const confirm = [...document.querySelectorAll("[role=alertdialog] button, [role=dialog] button")].find((b) => b.textContent.trim() === "Close");
-      if (confirm) { confirm.click(); return true; }
-      const close = document.querySelector('button[aria-label^="Close "]');
-      if (close) close.click();
-      return !!close;`);
-    if (!left) break;
-    await sleep(200);
+    await closeAllTabs(session);
   }
 }
 
 async function regexFreeze(session, topic) {
-  await browse(session, topic, { max: 10 });
+  await openTopicBrowser(session, topic, { max: 10 });
   await session.waitFor("ten messages", `return ${bufferedCount} >= 10`, 60_000);
   const started = performance.now();
   await addTextFilter(session, "(a+)+$", "regex");
   await roundTrip(session);
   record(`regex (a+)+$ over ten ${regexLength}-character values: window busy (ms)`, performance.now() - started);
-  await closeActiveTab(session);
+  await closeAllTabs(session);
 }
 
 async function activityLog(session, run) {
@@ -397,6 +341,8 @@ async function activityLog(session, run) {
     }
   }
   await session.waitFor("the log to settle", `return (${header}.textContent.match(/(\\d[\\d,.]*) entr/)?.[1] ?? "").replace(/\\D/g, "") >= 5000`, 120_000);
+  // Closed again, so it covers nothing in the next scenarios or runs.
+  await session.execute(`if (${header}.getAttribute("aria-expanded") === "true") ${header}.click();`);
   record("activity log: click takes effect, median (ms)", median(clicks));
   record("activity log: click takes effect, worst (ms)", Math.max(...clicks));
   record("activity log: settled after (s)", (performance.now() - started) / 1000);
@@ -427,8 +373,8 @@ async function benchRun(run) {
   const session = await startApplication();
   const pid = appPid();
   try {
-    await addCluster(session, `bench-${stamp()}-${run}`);
-    await browse(session, topics.empty, { from: "Latest", max: 1000 });
+    await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);
+    await openTopicBrowser(session, topics.empty, { from: "Latest", max: 1000 });
     await sleep(3000);
     const idle = treeMemory(pid);
     const floor = await floorMemory();
@@ -438,7 +384,7 @@ async function benchRun(run) {
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
     await live(session, topics.live);
-    await closeActiveTab(session);
+    await closeAllTabs(session);
     await filters(session, pid, topics.filters, idle);
     await regexFreeze(session, topics.regex);
     await activityLog(session, run);
@@ -452,14 +398,21 @@ async function benchRun(run) {
   }
 }
 
+function printTable(title) {
+  console.log(`\n==== ${title}`);
+  console.log(`${"figure".padEnd(76)} ${"min".padStart(9)} ${"median".padStart(9)} ${"max".padStart(9)}`);
+  const shown = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1)).padStart(9);
+  for (const [name, values] of results) {
+    const valid = values.filter((v) => v !== null && Number.isFinite(v));
+    if (valid.length === 0) console.log(`${name.padEnd(76)} ${"n/a".padStart(9)}`);
+    else console.log(`${name.padEnd(76)} ${shown(Math.min(...valid))} ${shown(median(valid))} ${shown(Math.max(...valid))}`);
+  }
+}
+
+const settings = `${ingestCount} ingested, ${liveCount} live, filters over ${filterSizes.join(", ")}`;
 for (let run = 1; run <= runs; ++run) {
   console.log(`page bench: run ${run} of ${runs}`);
   await benchRun(run);
+  if (run < runs) printTable(`The page after ${run} of ${runs} runs (${settings})`);
 }
-console.log(`\n==== The page: ${ingestCount} ingested, ${liveCount} live, filters over ${filterSizes.join(", ")}; ${runs} runs`);
-console.log(`${"figure".padEnd(72)} ${"min".padStart(10)} ${"median".padStart(10)} ${"max".padStart(10)}`);
-for (const [name, values] of results) {
-  const shown = (v) => (v === null || Number.isNaN(v) ? "n/a" : v >= 100 ? v.toFixed(0) : v.toFixed(1)).padStart(10);
-  const valid = values.filter((v) => v !== null && !Number.isNaN(v));
-  console.log(`${name.padEnd(72)} ${shown(Math.min(...valid))} ${shown(median(valid))} ${shown(Math.max(...valid))}`);
-}
+printTable(`The page: ${settings}; ${runs} runs`);
