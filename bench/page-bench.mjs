@@ -8,7 +8,7 @@ import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { once } from "node:events";
 
 import { Session } from "../tests/e2e/webdriver.mjs";
-import { addConnectedCluster, bufferedCount, buttonWithText, byLabel, closeAllTabs, openTopicBrowser, setValue } from "../tests/e2e/kafka-views.mjs";
+import { addConnectedCluster, bufferedCount, buttonWithText, byLabel, clickWhenReachable, closeAllTabs, openTopicBrowser, setValue } from "../tests/e2e/kafka-views.mjs";
 
 const broker = process.env.OVREL_KAFKA_PLAINTEXT;
 const runs = Number(process.env.OVREL_BENCH_RUNS ?? 3);
@@ -259,8 +259,8 @@ async function live(session, topic) {
 
 // Adds a text filter through the filter panel; the chip in the filter bar then toggles it.
 async function addTextFilter(session, value, operator) {
-  await session.clickOn("Add filter", `return ${byLabel("Add filter")}`);
-  await session.clickOn("Add Filter", `return ${buttonWithText("Add Filter")}`);
+  await clickWhenReachable(session, "Add filter", `return ${byLabel("Add filter")}`);
+  await clickWhenReachable(session, "Add Filter", `return ${buttonWithText("Add Filter")}`);
   await session.clickOn("Text", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.includes("Search in key + value")) ?? null`);
   if (operator) {
     await session.execute(`{
