@@ -217,6 +217,7 @@ function record(name, value) {
 // ---- The scenarios -------------------------------------------------------------
 
 async function ingest(session, pid, topic) {
+  const idleRss = memoryOf(pid).rss;
   await session.execute(startFrameLog);
   const sampler = memorySampler(pid);
   const started = performance.now();
@@ -241,6 +242,7 @@ async function ingest(session, pid, topic) {
   record("ingest: script round trip worst (ms)", Math.max(...trips));
   record("ingest: peak RSS, all processes (MB)", peak.rss);
   record("ingest: peak RSS, ovrel process (MB)", peak.ownRss);
+  record("ingest: peak RSS, ovrel process above its idle RSS (MB)", peak.ownRss - idleRss);
   await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
 }
 
@@ -259,7 +261,12 @@ async function live(session, topic) {
 
 // Adds a text filter through the filter panel; the chip in the filter bar then toggles it.
 async function addTextFilter(session, value, operator) {
-  await clickWhenReachable(session, "Add filter", `return ${byLabel("Add filter")}`);
+  // The panel opens on the bar's button; a click that only closed a tooltip is repeated.
+  for (let attempt = 0; !(await session.execute(`return !!${buttonWithText("Add Filter")}`)); ++attempt) {
+    if (attempt === 10) throw new Error("the filter panel does not open");
+    await clickWhenReachable(session, "Add filter", `return ${byLabel("Add filter")}`);
+    await sleep(300);
+  }
   await clickWhenReachable(session, "Add Filter", `return ${buttonWithText("Add Filter")}`);
   await session.clickOn("Text", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.includes("Search in key + value")) ?? null`);
   if (operator) {
