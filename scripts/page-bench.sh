@@ -19,7 +19,7 @@ port_base=${OVREL_BENCH_PORT_BASE:-47092}
 command -v kcat >/dev/null || { echo "page-bench: kcat is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 cmake --build "$build_dir" --target ovrel ovrel-bare-webview
 
-broker_dir="$build_dir/kafka/page-bench-broker"
+broker_dir="$build_dir/kafka/page-bench-broker-$port_base"
 scripts/kafka-broker.sh start "$version" "$port_base" "$broker_dir"
 trap 'scripts/kafka-broker.sh stop "$broker_dir"' EXIT
 set -a
