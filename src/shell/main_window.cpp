@@ -294,12 +294,8 @@ void MainWindow::deliver(std::vector<std::string> messages, std::function<void()
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "messages", g_variant_new_string(valid ? valid.get() : joined.c_str()));
-    // Held by a reference of our own: the call does not take the floating one,
-    // and a dropped floating reference would keep every text ever sent.
-    GVariant* call_arguments = g_variant_ref_sink(g_variant_builder_end(&arguments));
-    webkit_web_view_call_async_javascript_function(m_view, deliver_script, -1, call_arguments, nullptr, nullptr, nullptr,
-        on_delivered, new std::function<void()>(std::move(taken)));
-    g_variant_unref(call_arguments);
+    webkit_web_view_call_async_javascript_function(m_view, deliver_script, -1, g_variant_builder_end(&arguments), nullptr,
+        nullptr, nullptr, on_delivered, new std::function<void()>(std::move(taken)));
 }
 
 void MainWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer data)
