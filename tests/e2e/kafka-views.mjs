@@ -55,7 +55,12 @@ export async function openTopicBrowser(session, topic, { from = "Earliest", max 
   await clickWhenReachable(session, from, `return ${buttonWithText(from)}`);
   await session.execute(setValue(byLabel("Max"), max));
   await session.waitFor("the Max value", `return ${byLabel("Max")}.value === ${JSON.stringify(String(max))}`);
-  await clickWhenReachable(session, "Start", `return ${buttonWithText("Start")}`);
+  // A click the page did not take (the button still reads Start) is repeated.
+  for (let attempt = 0; await session.execute(`return !!${buttonWithText("Start")}`); ++attempt) {
+    if (attempt === 5) throw new Error("the consumer does not start");
+    await clickWhenReachable(session, "Start", `return ${buttonWithText("Start")}`);
+    await sleep(2000);
+  }
   await session.waitFor("the running consumer", `return !!${buttonWithText("Stop")}`, 30000);
 }
 
