@@ -2,6 +2,9 @@
 // cluster and topics, a topic-browser tab and its consumer. Page scripts find
 // what the user sees by role, label and text.
 
+import { addClusterThroughEditor } from "./cluster-editor.mjs";
+import { hitAtCentre } from "./navigator.mjs";
+
 export const byLabel = (label) => `document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
 export const buttonWithText = (text, within = "document") =>
   `[...${within}.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled) ?? null`;
@@ -20,11 +23,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Clicks, as the user would, the element a page script finds, once nothing
 // covers its centre (a view that is still appearing, a closing pop-up).
 export async function clickWhenReachable(session, description, script) {
-  await session.waitFor(`${description} to be reachable`, `const element = (() => { ${script} })();
-    if (!element) return false;
-    const box = element.getBoundingClientRect();
-    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-    return !!hit && (hit === element || element.contains(hit));`);
+  await session.waitFor(`${description} to be reachable`, hitAtCentre(script));
   await session.clickOn(description, script);
 }
 
@@ -37,10 +36,7 @@ export async function expandCategory(session, category) {
 
 // Saves a cluster of the broker through the editor dialog and connects it with a double click.
 export async function addConnectedCluster(session, name, broker) {
-  await session.clickOn("Add Cluster", `return ${byLabel("Add Cluster")}`);
-  await session.typeInto("the Cluster Name field", "return document.getElementById('cluster-name')", name);
-  await session.typeInto("the Bootstrap Servers field", "return document.getElementById('cluster-servers')", broker);
-  await session.clickOn("Save", `return ${buttonWithText("Save", "document.querySelector('[role=dialog]')")}`);
+  await addClusterThroughEditor(session, name, broker);
   await session.waitFor("the saved cluster", `return !!${rowOf("cluster:", name)}`);
   await session.execute(`${rowOf("cluster:", name)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
   await session.waitFor("the connected cluster's topics", `return !!document.querySelector('[data-node-id^="category:"][data-node-id$=":topics"]')`, 30000);
