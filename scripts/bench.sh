@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures message streaming against a broker of its own: kcat writing JSON,
 # kcat writing raw values and ovrel-headless's batch events read the same
-# topic of a million mixed messages; then the per-message conversion alone.
+# topic of a million mixed messages; then the per-message conversion alone;
+# then the page in the real window (scripts/page-bench.sh, its variables too).
 #
 #   scripts/bench.sh [build-dir]
 #
@@ -34,3 +35,8 @@ echo "==== Throughput: $messages messages, Kafka $version"
 echo
 echo "==== Conversion of one message"
 "$build_dir/ovrel_bench" --benchmark_min_time=0.3
+
+# The page in the real window, with a broker of its own on the same ports.
+scripts/kafka-broker.sh stop "$broker_dir"
+trap - EXIT
+scripts/page-bench.sh "$build_dir"

@@ -33,7 +33,7 @@ export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
-timeout 1200 xvfb-run -a -s "-screen 0 1920x1080x24" \
+timeout "${OVREL_E2E_TIMEOUT:-1200}" xvfb-run -a -s "-screen 0 1920x1080x24" \
   dbus-run-session -- "$root/tests/e2e/run-in-session.sh" "$root" "${@:2}"
 status=$?
 [ $status -eq 124 ] && echo "e2e: timed out" >&2

@@ -155,8 +155,9 @@ Result<void> apply_start_position(rd_kafka_t* client, rd_kafka_topic_partition_l
 // come; sending copies the text out and keeps the room for the next batch.
 class BatchText {
 public:
-    BatchText(std::string const& consumer_id, std::string_view topic)
+    BatchText(std::string const& consumer_id, std::string_view topic, SharedFlag stop)
         : m_writer(topic)
+        , m_stop(std::move(stop))
     {
         std::string prefix = "{\"consumerId\":";
         append_json_string(prefix, consumer_id);
@@ -175,7 +176,9 @@ public:
 
     std::size_t size() const { return m_count; }
 
-    // Sends "kafka-messages-batch" when the batch holds messages.
+    // Sends "kafka-messages-batch" when the batch holds messages, waiting
+    // while the sink is full: the task then takes nothing more from
+    // librdkafka. A stopping task sends its last batch at once.
     void flush(AppHandle const& app)
     {
         if (m_count == 0)
@@ -186,13 +189,14 @@ public:
         payload += "],\"batchSize\":";
         payload += std::to_string(m_count);
         payload.push_back('}');
-        app.emit(batch_event_name, std::move(payload));
+        app.emit_when_room(batch_event_name, std::move(payload), *m_stop);
         m_text.commit(m_text.view().data() + m_prefix_size);
         m_count = 0;
     }
 
 private:
     MessageJsonWriter m_writer;
+    SharedFlag m_stop;
     JsonText m_text;
     std::size_t m_prefix_size { 0 };
     std::size_t m_count { 0 };
@@ -341,7 +345,7 @@ void consume_loop(PollingTask task)
     auto const started = SteadyClock::now();
     {
         std::unique_ptr<rd_kafka_queue_t, QueueDeleter> queue(rd_kafka_queue_get_consumer(task.consumer.get()));
-        BatchText batch(task.consumer_id, task.topic);
+        BatchText batch(task.consumer_id, task.topic, task.stop);
         FetchedMessages fetched;
         std::vector<ReceivedHeader> header_storage;
         std::uint64_t count = 0;

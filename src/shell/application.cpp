@@ -236,9 +236,11 @@ void on_activate(GtkApplication* application, gpointer data)
         state->shell_commands.set_window(nullptr);
     };
     state->shell_commands.set_window(state->window.get());
-    state->channel->set_deliverer([state](std::vector<std::string> messages) {
+    state->channel->set_deliverer([state](std::vector<std::string> messages, std::function<void()> taken) {
         if (state->window)
-            state->window->deliver(std::move(messages));
+            state->window->deliver(std::move(messages), std::move(taken));
+        else
+            taken();
     });
     state->window->present();
 }

@@ -9,16 +9,21 @@ namespace ovrel::shell {
 
 namespace {
 
-// Hands one message to the page's one receiving function. The message arrives
-// as an argument; no message text ever becomes script source.
+// Hands the messages, one by one and in order, to the page's one receiving
+// function. They arrive as one argument, joined by the record separator
+// U+001E, which no JSON text holds (only an escape can put it in a string);
+// no message text ever becomes script source.
+constexpr char message_separator = '\x1e';
 constexpr char const* deliver_script = R"js(
 const bridge = window.__ovrelBridge;
 if (!bridge || typeof bridge.receive !== "function")
     return false;
-try {
-    bridge.receive(message);
-} catch (error) {
-    console.error("ovrel bridge: receive failed", error);
+for (const message of messages.split("\x1e")) {
+    try {
+        bridge.receive(message);
+    } catch (error) {
+        console.error("ovrel bridge: receive failed", error);
+    }
 }
 return true;
 )js";
@@ -266,35 +271,44 @@ std::string MainWindow::current_origin() const
     return uri ? origin_of(uri) : std::string();
 }
 
-void MainWindow::deliver(std::vector<std::string> messages)
+void MainWindow::deliver(std::vector<std::string> messages, std::function<void()> taken)
 {
-    if (!m_view)
+    if (!m_view) {
+        taken();
         return;
-    // One call per message, in queue order: the web process runs the calls in
-    // the order they were sent.
-    for (auto const& message : messages) {
-        GVariantBuilder arguments;
-        g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-        if (g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr)) {
-            g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
-        } else {
-            GCharPtr valid(g_utf8_make_valid(message.data(), static_cast<gssize>(message.size())));
-            g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(valid.get()));
-        }
-        webkit_web_view_call_async_javascript_function(m_view, deliver_script, -1, g_variant_builder_end(&arguments), nullptr, nullptr,
-            nullptr, on_delivered, nullptr);
     }
+    std::size_t size = messages.size();
+    for (auto const& message : messages)
+        size += message.size();
+    std::string joined;
+    joined.reserve(size);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0)
+            joined.push_back(message_separator);
+        joined += messages[i];
+    }
+    messages.clear();
+    GCharPtr valid(g_utf8_validate(joined.data(), static_cast<gssize>(joined.size()), nullptr)
+            ? nullptr
+            : g_utf8_make_valid(joined.data(), static_cast<gssize>(joined.size())));
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "messages", g_variant_new_string(valid ? valid.get() : joined.c_str()));
+    webkit_web_view_call_async_javascript_function(m_view, deliver_script, -1, g_variant_builder_end(&arguments), nullptr,
+        nullptr, nullptr, on_delivered, new std::function<void()>(std::move(taken)));
 }
 
-void MainWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer)
+void MainWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer data)
 {
+    std::unique_ptr<std::function<void()>> taken(static_cast<std::function<void()>*>(data));
     GError* raw_error = nullptr;
     GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
     GErrorPtr error(raw_error);
     if (error)
-        std::fprintf(stderr, "ovrel: the page did not take a bridge message: %s\n", error->message);
+        std::fprintf(stderr, "ovrel: the page did not take bridge messages: %s\n", error->message);
     else if (value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get()))
-        std::fprintf(stderr, "ovrel: the page has no bridge receiver; a message was dropped\n");
+        std::fprintf(stderr, "ovrel: the page has no bridge receiver; messages were dropped\n");
+    (*taken)();
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)

@@ -51,8 +51,9 @@ public:
     WebKitWebView* web_view() const { return m_view; }
     void present();
 
-    // Hands queued messages, in order, to window.__ovrelBridge.receive as arguments.
-    void deliver(std::vector<std::string> messages);
+    // Hands queued messages, in order, to window.__ovrelBridge.receive as
+    // arguments, all in one call; `taken` runs once the call has returned.
+    void deliver(std::vector<std::string> messages, std::function<void()> taken);
 
     // The origin of the page the view shows now, "scheme://host[:port]".
     std::string current_origin() const;

@@ -19,6 +19,12 @@ for _ in $(seq 100); do
 done
 
 export OVREL_E2E_DRIVER_URL="http://127.0.0.1:$port"
+export OVREL_E2E_DRIVER_PID=$driver
+# A benchmark runs as a plain script in the same session.
+if [ -n "${OVREL_SESSION_SCRIPT:-}" ]; then
+  node "$OVREL_SESSION_SCRIPT"
+  exit
+fi
 # One test file at a time: two application instances must never share the
 # data directory (local storage) or the cluster store at once. Test files
 # named after the root run alone; by default every one runs.

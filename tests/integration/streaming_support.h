@@ -288,11 +288,18 @@ private:
 class StreamingBackend {
 public:
     StreamingBackend()
-        : events(std::make_shared<EventLog>())
+        : StreamingBackend(std::make_shared<EventLog>(), nullptr)
+    {
+    }
+
+    // Events reach the log through `front` when there is one: a sink of the
+    // test's own that passes them on.
+    StreamingBackend(std::shared_ptr<EventLog> log, std::shared_ptr<EventSink> front)
+        : events(std::move(log))
         , context {
             .connections = { KafkaConnectionManager::create() },
             .consumers = { consumer::new_consumer_state() },
-            .app = AppHandle(events),
+            .app = AppHandle(front ? std::move(front) : events),
         }
     {
     }

@@ -123,9 +123,10 @@ public:
     explicit Collector(std::shared_ptr<PageChannel> channel)
         : m_channel(std::move(channel))
     {
-        m_channel->set_deliverer([this](std::vector<std::string> batch) {
+        m_channel->set_deliverer([this](std::vector<std::string> batch, std::function<void()> taken) {
             for (auto& message : batch)
                 m_messages.push_back(std::move(message));
+            taken();
         });
     }
     ~Collector() { m_channel->clear_deliverer(); }

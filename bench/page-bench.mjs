@@ -1,0 +1,425 @@
+// The page benchmark: drives the real window as the end-to-end tests do and
+// prints each figure beside its reference from the same run: the idle page's
+// frame times, kcat's rate on the same topic, and a bare web view's memory.
+// scripts/page-bench.sh runs it inside the end-to-end session.
+
+import { spawn } from "node:child_process";
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { once } from "node:events";
+
+import { Session } from "../tests/e2e/webdriver.mjs";
+import { addConnectedCluster, bufferedCount, buttonWithText, byLabel, clickWhenReachable, closeAllTabs, openTopicBrowser, setValue } from "../tests/e2e/kafka-views.mjs";
+
+const broker = process.env.OVREL_KAFKA_PLAINTEXT;
+const runs = Number(process.env.OVREL_BENCH_RUNS ?? 3);
+const ingestCount = Number(process.env.OVREL_PAGE_BENCH_MESSAGES ?? 1_000_000);
+const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
+const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
+const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
+const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
+const bareWebView = process.env.OVREL_BARE_WEBVIEW;
+const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
+if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const stamp = () => Date.now().toString(36);
+
+// ---- Processes and their memory ------------------------------------------------
+
+function parentsOf() {
+  const parents = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return parents;
+}
+
+function processTree(root) {
+  const parents = parentsOf();
+  const tree = [root];
+  for (let i = 0; i < tree.length; ++i) for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  return tree;
+}
+
+function appPid() {
+  const parents = parentsOf();
+  for (const [pid, parent] of parents) {
+    if (parent !== driverPid) continue;
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`).endsWith("/ovrel")) return pid;
+    } catch {
+      // Not ours to read.
+    }
+  }
+  throw new Error("page-bench: the application's process was not found");
+}
+
+// PSS and RSS in MB of one process.
+function memoryOf(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(text)?.[1] ?? 0) / 1024;
+    return { pss: field("Pss"), rss: field("Rss") };
+  } catch {
+    return { pss: 0, rss: 0 };
+  }
+}
+
+// The process and everything it started (the web view's processes), summed.
+function treeMemory(root) {
+  const total = { pss: 0, rss: 0 };
+  for (const pid of processTree(root)) {
+    const one = memoryOf(pid);
+    total.pss += one.pss;
+    total.rss += one.rss;
+  }
+  return { ...total, own: memoryOf(root) };
+}
+
+// Samples the tree's memory until stopped; yields the peaks.
+function memorySampler(root) {
+  const peak = { pss: 0, rss: 0, ownRss: 0 };
+  const timer = setInterval(() => {
+    const now = treeMemory(root);
+    peak.pss = Math.max(peak.pss, now.pss);
+    peak.rss = Math.max(peak.rss, now.rss);
+    peak.ownRss = Math.max(peak.ownRss, now.own.rss);
+  }, 250);
+  return () => {
+    clearInterval(timer);
+    return peak;
+  };
+}
+
+function processStartMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
+  const bootSeconds = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
+  return bootSeconds * 1000 + startTicks * 10; // USER_HZ is 100 on Linux
+}
+
+async function floorMemory() {
+  const started = performance.now();
+  const floor = spawn(bareWebView, [], { stdio: ["ignore", "pipe", "inherit"] });
+  let loaded = "";
+  floor.stdout.on("data", (chunk) => {
+    loaded += chunk;
+    if (loaded.includes("loaded")) record("start-up: bare web view, process start to its static page loaded (ms)", performance.now() - started);
+  });
+  for (let i = 0; i < 200 && !loaded.includes("loaded"); ++i) await sleep(10);
+  await sleep(2000);
+  const memory = treeMemory(floor.pid);
+  floor.kill();
+  await once(floor, "exit");
+  return memory;
+}
+
+// ---- Kafka through kcat ----------------------------------------------------------
+
+function valueOf(i, bytes) {
+  const head = `{"n":${i},"text":"`;
+  return head + "m".repeat(Math.max(0, bytes - head.length - 2)) + `"}`;
+}
+
+// Writes `count` messages of about `bytes` each; `perTick` of them every 50 ms when paced.
+async function produce(topic, count, bytes, { perTick = 0, valueFor = valueOf } = {}) {
+  const kcat = spawn("kcat", ["-P", "-b", broker, "-t", topic, "-X", "linger.ms=20"], { stdio: ["pipe", "ignore", "inherit"] });
+  const chunk = perTick || 5000;
+  for (let i = 0; i < count; i += chunk) {
+    const lines = [];
+    for (let j = i; j < Math.min(count, i + chunk); ++j) lines.push(valueFor(j, bytes));
+    if (!kcat.stdin.write(lines.join("\n") + "\n")) await once(kcat.stdin, "drain");
+    if (perTick) await sleep(50);
+  }
+  kcat.stdin.end();
+  await once(kcat, "exit");
+}
+
+async function kcatRate(topic, count) {
+  const started = performance.now();
+  const kcat = spawn("kcat", ["-C", "-b", broker, "-t", topic, "-o", "beginning", "-e", "-J", "-q"], { stdio: ["ignore", "pipe", "inherit"] });
+  let lines = 0;
+  kcat.stdout.on("data", (chunk) => {
+    for (let i = 0; i < chunk.length; ++i) if (chunk[i] === 10) ++lines;
+  });
+  await once(kcat, "exit");
+  if (lines < count) throw new Error(`kcat read ${lines} of ${count}`);
+  return count / ((performance.now() - started) / 1000);
+}
+
+// ---- The page ---------------------------------------------------------------------
+
+async function startApplication() {
+  const session = await Session.start();
+  await session.waitFor("the navigator", `return !!${byLabel("Add Cluster")}`, 30000);
+  return session;
+}
+
+// First content: the first display frame that shows the title bar and the navigator.
+async function startUp() {
+  const session = await Session.start();
+  const pid = appPid();
+  const started = processStartMs(pid);
+  const shown = await session.executeAsync(`const done = arguments[0];
+    const ready = () => !!document.querySelector("header") && !!${byLabel("Add Cluster")};
+    const wait = () => requestAnimationFrame(() => (ready() ? done(performance.timeOrigin + performance.now()) : wait()));
+    ready() ? done(performance.timeOrigin + performance.now()) : wait();`);
+  const navigation = await session.execute(`const n = performance.getEntriesByType("navigation")[0];
+    return { origin: performance.timeOrigin, response: n.responseEnd, script: n.domInteractive, loaded: n.domContentLoadedEventEnd };`);
+  await session.end();
+  record("start-up: process start to navigation start (ms)", navigation.origin - started);
+  record("start-up: navigation start to the page's script run (ms)", navigation.loaded);
+  return shown - started;
+}
+
+// Counts display frames and keeps their times, from now until read.
+const startFrameLog = `window.__benchFrames = { times: [] };
+  const log = window.__benchFrames;
+  const tick = (t) => { if (window.__benchFrames !== log) return; log.times.push(t); requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);`;
+const readFrameLog = `const log = window.__benchFrames; window.__benchFrames = null;
+  const deltas = log.times.slice(1).map((t, i) => t - log.times[i]);
+  return { frames: log.times.length, deltas };`;
+
+async function frameTimes(session, ms) {
+  await session.execute(startFrameLog);
+  await sleep(ms);
+  return session.execute(readFrameLog);
+}
+
+async function roundTrip(session) {
+  const started = performance.now();
+  await session.execute("return 1");
+  return performance.now() - started;
+}
+
+// ---- Statistics ---------------------------------------------------------------
+
+function quantile(values, q) {
+  if (values.length === 0) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+const median = (values) => quantile(values, 0.5);
+
+const results = new Map();
+function record(name, value) {
+  if (!results.has(name)) results.set(name, []);
+  results.get(name).push(value);
+}
+
+// ---- The scenarios -------------------------------------------------------------
+
+async function ingest(session, pid, topic) {
+  const idleRss = memoryOf(pid).rss;
+  await session.execute(startFrameLog);
+  const sampler = memorySampler(pid);
+  const started = performance.now();
+  await openTopicBrowser(session, topic, { max: ingestCount });
+  const trips = [];
+  for (;;) {
+    const tripStarted = performance.now();
+    const count = await session.execute(`return ${bufferedCount}`);
+    trips.push(performance.now() - tripStarted);
+    if (count >= ingestCount) break;
+    if (performance.now() - started > 600_000) throw new Error(`ingest stalled at ${count}`);
+    await sleep(100);
+  }
+  const seconds = (performance.now() - started) / 1000;
+  const peak = sampler();
+  const frames = await session.execute(readFrameLog);
+  record("ingest: into the tab (msg/s)", ingestCount / seconds);
+  record("ingest: frames drawn", frames.frames);
+  record("ingest: seconds", seconds);
+  record("ingest: script round trip median (ms)", median(trips));
+  record("ingest: script round trip p95 (ms)", quantile(trips, 0.95));
+  record("ingest: script round trip worst (ms)", Math.max(...trips));
+  record("ingest: peak RSS, all processes (MB)", peak.rss);
+  record("ingest: peak RSS, ovrel process (MB)", peak.ownRss);
+  record("ingest: peak RSS, ovrel process above its idle RSS (MB)", peak.ownRss - idleRss);
+  await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
+}
+
+async function live(session, topic) {
+  const idle = await frameTimes(session, 3000);
+  await openTopicBrowser(session, topic, { from: "Latest", max: liveCount });
+  await sleep(1000);
+  await session.execute(startFrameLog);
+  await produce(topic, liveCount, 200, { perTick: 250 });
+  const busy = await session.execute(readFrameLog);
+  record("live 5,000 msg/s: idle page frame p95 (ms)", quantile(idle.deltas, 0.95));
+  record("live 5,000 msg/s: frame p95 (ms)", quantile(busy.deltas, 0.95));
+  record("live 5,000 msg/s: frames/s", busy.frames / (liveCount / 5000));
+  record("live 5,000 msg/s: idle frames/s", idle.frames / 3);
+}
+
+// Adds a text filter through the filter panel; the chip in the filter bar then toggles it.
+async function addTextFilter(session, value, operator) {
+  // The panel opens on the bar's button; a click that only closed a tooltip is repeated.
+  for (let attempt = 0; !(await session.execute(`return !!${buttonWithText("Add Filter")}`)); ++attempt) {
+    if (attempt === 10) throw new Error("the filter panel does not open");
+    await clickWhenReachable(session, "Add filter", `return ${byLabel("Add filter")}`);
+    await sleep(300);
+  }
+  await clickWhenReachable(session, "Add Filter", `return ${buttonWithText("Add Filter")}`);
+  await session.clickOn("Text", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.includes("Search in key + value")) ?? null`);
+  if (operator) {
+    await session.execute(`{
+      const picker = ${byLabel("Operator")};
+      if (picker.tagName === "SELECT") { picker.value = ${JSON.stringify(operator)}; picker.dispatchEvent(new Event("change", { bubbles: true })); }
+    }`);
+  }
+  await session.execute(setValue(`document.querySelector('input[placeholder="Search text..."]')`, value));
+  await session.clickOn("Back", `return document.querySelector('[aria-label="Filters"] [aria-label="Back"]')`);
+}
+
+// Clicks the filter's chip and waits for the next frame after the view changed.
+const toggleChip = `const done = arguments[0];
+  const chip = [...document.querySelectorAll("button.rounded-full")].find((b) => b.textContent.includes("needle"));
+  const shown = () => document.querySelectorAll('[data-testid="message-row"]').length + "/" + document.body.innerText.length;
+  const before = shown();
+  const started = performance.now();
+  chip.click();
+  const wait = () => requestAnimationFrame(() => (shown() !== before || performance.now() - started > 20000 ? done(performance.now() - started) : wait()));
+  wait();`;
+
+async function filters(session, pid, topics, idleMemory) {
+  for (const [size, topic] of topics) {
+    await openTopicBrowser(session, topic, { max: size });
+    await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
+    await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
+    if (size === Math.max(...filterSizes)) {
+      await sleep(2000);
+      const memory = treeMemory(pid);
+      record(`memory: ${size} x 1 KiB in one tab, PSS (MB)`, memory.pss);
+      record(`memory: ${size} x 1 KiB in one tab, RSS (MB)`, memory.rss);
+      record(`memory: ${size} x 1 KiB above idle, PSS (MB)`, memory.pss - idleMemory.pss);
+    }
+    await addTextFilter(session, "needle");
+    const times = [];
+    for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip));
+    record(`filter change over ${size} x 1 KiB (ms)`, median(times));
+    await closeAllTabs(session);
+  }
+}
+
+async function regexFreeze(session, topic) {
+  await openTopicBrowser(session, topic, { max: 10 });
+  await session.waitFor("ten messages", `return ${bufferedCount} >= 10`, 60_000);
+  const started = performance.now();
+  await addTextFilter(session, "(a+)+$", "regex");
+  await roundTrip(session);
+  record(`regex (a+)+$ over ten ${regexLength}-character values: window busy (ms)`, performance.now() - started);
+  await closeAllTabs(session);
+}
+
+async function activityLog(session, run) {
+  const header = `document.querySelector('button[aria-controls="activity-log-content-ovrel"]')`;
+  if ((await session.execute(`return ${header}.getAttribute("aria-expanded")`)) !== "true") await session.clickOn("the activity-log header", `return ${header}`);
+  // 6,000 backend log events, 250 every 50 ms, through the page's own receiver.
+  await session.execute(`
+    let sent = 0;
+    const timer = setInterval(() => {
+      for (let i = 0; i < 250; ++i, ++sent)
+        window.__ovrelBridge.receive(JSON.stringify({ event: "kafka-backend-log", payload: { level: "info", message: "bench entry " + sent + " of run ${run}", category: "api" } }));
+      if (sent >= 6000) clearInterval(timer);
+    }, 50);`);
+  const clicks = [];
+  const started = performance.now();
+  for (let i = 0; i < 6; ++i) {
+    await sleep(200);
+    // Two clicks on the header: closed, then open again.
+    for (let j = 0; j < 2; ++j) {
+      clicks.push(
+        await session.executeAsync(`const done = arguments[0];
+          const header = ${header};
+          const before = header.getAttribute("aria-expanded");
+          const started = performance.now();
+          header.click();
+          const wait = () => requestAnimationFrame(() => (header.getAttribute("aria-expanded") !== before || performance.now() - started > 60000 ? done(performance.now() - started) : wait()));
+          wait();`),
+      );
+    }
+  }
+  await session.waitFor("the log to settle", `return (${header}.textContent.match(/(\\d[\\d,.]*) entr/)?.[1] ?? "").replace(/\\D/g, "") >= 5000`, 120_000);
+  // Closed again, so it covers nothing in the next scenarios or runs.
+  await session.execute(`if (${header}.getAttribute("aria-expanded") === "true") ${header}.click();`);
+  record("activity log: click takes effect, median (ms)", median(clicks));
+  record("activity log: click takes effect, worst (ms)", Math.max(...clicks));
+  record("activity log: settled after (s)", (performance.now() - started) / 1000);
+}
+
+// Every topic of a run, filled before the cluster connects, so the navigator lists them all.
+async function prepareTopics(run) {
+  const name = (what) => `page-${what}-${stamp()}-${run}`;
+  const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
+  await produce(topics.empty, 1, 200);
+  await produce(topics.live, 1, 200);
+  await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
+  for (const size of filterSizes) {
+    const topic = name(`filter-${size}`);
+    await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', i % 2 ? '"text":"needle m' : '"text":"m') });
+    topics.filters.set(size, topic);
+  }
+  await produce(topics.ingest, ingestCount, 200);
+  record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
+  return topics;
+}
+
+async function benchRun(run) {
+  record("start-up: process start to first content (ms)", await startUp());
+  if (startUpOnly) return;
+  const topics = await prepareTopics(run);
+
+  const session = await startApplication();
+  const pid = appPid();
+  try {
+    await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);
+    await openTopicBrowser(session, topics.empty, { from: "Latest", max: 1000 });
+    await sleep(3000);
+    const idle = treeMemory(pid);
+    const floor = await floorMemory();
+    record("memory: bare web view floor, PSS (MB)", floor.pss);
+    record("memory: bare web view floor, RSS (MB)", floor.rss);
+    record("memory: idle with one empty tab, PSS (MB)", idle.pss);
+    record("memory: idle with one empty tab, RSS (MB)", idle.rss);
+    record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
+    await live(session, topics.live);
+    await closeAllTabs(session);
+    await filters(session, pid, topics.filters, idle);
+    await regexFreeze(session, topics.regex);
+    await activityLog(session, run);
+    await ingest(session, pid, topics.ingest);
+  } catch (error) {
+    await session.screenshot("page-bench-failure.png").catch(() => {});
+    console.error(await session.execute("return document.body.innerText.slice(0, 2000)").catch(() => ""));
+    throw error;
+  } finally {
+    await session.end().catch(() => {});
+  }
+}
+
+function printTable(title) {
+  console.log(`\n==== ${title}`);
+  console.log(`${"figure".padEnd(76)} ${"min".padStart(9)} ${"median".padStart(9)} ${"max".padStart(9)}`);
+  const shown = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1)).padStart(9);
+  for (const [name, values] of results) {
+    const valid = values.filter((v) => v !== null && Number.isFinite(v));
+    if (valid.length === 0) console.log(`${name.padEnd(76)} ${"n/a".padStart(9)}`);
+    else console.log(`${name.padEnd(76)} ${shown(Math.min(...valid))} ${shown(median(valid))} ${shown(Math.max(...valid))}`);
+  }
+}
+
+const settings = `${ingestCount} ingested, ${liveCount} live, filters over ${filterSizes.join(", ")}`;
+for (let run = 1; run <= runs; ++run) {
+  console.log(`page bench: run ${run} of ${runs}`);
+  await benchRun(run);
+  if (run < runs) printTable(`The page after ${run} of ${runs} runs (${settings})`);
+}
+printTable(`The page: ${settings}; ${runs} runs`);

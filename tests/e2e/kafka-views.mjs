@@ -1,0 +1,87 @@
+// The views of a connected cluster as the user reaches them: the navigator's
+// cluster and topics, a topic-browser tab and its consumer. Page scripts find
+// what the user sees by role, label and text.
+
+import { addClusterThroughEditor } from "./cluster-editor.mjs";
+import { hitAtCentre } from "./navigator.mjs";
+
+export const byLabel = (label) => `document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
+export const buttonWithText = (text, within = "document") =>
+  `[...${within}.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled) ?? null`;
+export const rowOf = (prefix, name) =>
+  `[...document.querySelectorAll('[data-node-id^="${prefix}"]')].find((row) => row.textContent.includes(${JSON.stringify(name)}))`;
+
+// Sets a controlled input's value as typing would.
+export const setValue = (element, value) => `{
+  const input = ${element};
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(String(value))});
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+}`;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Clicks, as the user would, the element a page script finds, once nothing
+// covers its centre (a view that is still appearing, a closing pop-up).
+export async function clickWhenReachable(session, description, script) {
+  await session.waitFor(`${description} to be reachable`, hitAtCentre(script));
+  await session.clickOn(description, script);
+}
+
+// Expands a category of the cluster in the navigator ("topics", "queryEditor", ...).
+export async function expandCategory(session, category) {
+  const row = `document.querySelector('[data-node-id^="category:"][data-node-id$=":${category}"]')`;
+  await session.waitFor(`the ${category} category`, `return !!${row}`, 30000);
+  if ((await session.execute(`return ${row}.getAttribute("aria-expanded")`)) !== "true") await session.execute(`${row}.querySelector("div").click()`);
+}
+
+// Saves a cluster of the broker through the editor dialog and connects it with a double click.
+export async function addConnectedCluster(session, name, broker) {
+  await addClusterThroughEditor(session, name, broker);
+  await session.waitFor("the saved cluster", `return !!${rowOf("cluster:", name)}`);
+  await session.execute(`${rowOf("cluster:", name)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+  await session.waitFor("the connected cluster's topics", `return !!document.querySelector('[data-node-id^="category:"][data-node-id$=":topics"]')`, 30000);
+}
+
+// Opens a topic-browser tab on the topic and starts its consumer.
+export async function openTopicBrowser(session, topic, { from = "Earliest", max }) {
+  await expandCategory(session, "topics");
+  await session.waitFor(`the topic ${topic} in the navigator`, `return !!${rowOf("topic:", topic)}`, 30000);
+  // A double click on a topic opens its topic browser.
+  await session.execute(`${rowOf("topic:", topic)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+  await clickWhenReachable(session, from, `return ${buttonWithText(from)}`);
+  await session.execute(setValue(byLabel("Max"), max));
+  await session.waitFor("the Max value", `return ${byLabel("Max")}.value === ${JSON.stringify(String(max))}`);
+  // A click the page did not take (the button still reads Start) is repeated.
+  for (let attempt = 0; await session.execute(`return !!${buttonWithText("Start")}`); ++attempt) {
+    if (attempt === 5) throw new Error("the consumer does not start");
+    await clickWhenReachable(session, "Start", `return ${buttonWithText("Start")}`);
+    await sleep(2000);
+  }
+  await session.waitFor("the running consumer", `return !!${buttonWithText("Stop")}`, 30000);
+}
+
+
+// The tab's count of buffered messages, from its status line.
+export const bufferedCount = `(() => {
+  const text = [...document.querySelectorAll("span")].map((s) => s.textContent).find((t) => /^(\\d+) messages|^Showing \\d+ of \\d+ buffered/.test(t)) ?? "";
+  const match = /^(\\d+) messages/.exec(text) ?? /of (\\d+) buffered/.exec(text);
+  return match ? Number(match[1]) : 0;
+})()`;
+
+// Stops the tab's consumer, then closes every tab.
+export async function closeAllTabs(session) {
+  if (await session.execute(`return !!${buttonWithText("Stop")}`)) await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
+  await session.waitFor("the stopped consumer", `return !${buttonWithText("Stop")}`, 10_000);
+  // Tabs whose consumers still run ask first.
+  for (let i = 0; i < 20; ++i) {
+    const left = await session.execute(`
+      const confirm = [...document.querySelectorAll("[role=alertdialog] button, [role=dialog] button")].find((b) => b.textContent.trim() === "Close");
+      if (confirm) { confirm.click(); return true; }
+      const close = document.querySelector('button[aria-label^="Close "]');
+      if (close) close.click();
+      return !!close;`);
+    if (!left) break;
+    await sleep(200);
+  }
+}
+

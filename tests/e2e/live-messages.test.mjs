@@ -1,0 +1,58 @@
+// End-to-end tests of live messages in the real window against the test
+// broker: a topic streamed into a topic-browser tab arrives whole, once and
+// newest first; the code editor is evaluated only when a query editor opens.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { randomUUID } from "node:crypto";
+
+import { requireBroker } from "./broker.mjs";
+import { addConnectedCluster, bufferedCount, clickWhenReachable, closeAllTabs, expandCategory, openTopicBrowser } from "./kafka-views.mjs";
+import { Session } from "./webdriver.mjs";
+
+const count = 5000;
+
+describe("live messages", () => {
+  let session;
+  const broker = requireBroker();
+  const suffix = randomUUID().slice(0, 8);
+  const topic = `live-${suffix}`;
+
+  before(async () => {
+    // Numbered values, oldest first, all waiting before the tab starts.
+    const lines = Array.from({ length: count }, (_, n) => JSON.stringify({ n, text: "x".repeat(200) })).join("\n") + "\n";
+    execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", topic], { input: lines });
+    session = await Session.start();
+    await session.waitFor("the navigator", `return !!document.querySelector('[aria-label="Add Cluster"]')`, 30000);
+  });
+
+  after(async () => {
+    await closeAllTabs(session).catch(() => {});
+    await session?.end();
+  });
+
+  test("has not evaluated the code editor before a query editor is opened", async () => {
+    assert.equal(await session.execute("return typeof globalThis.MonacoEnvironment"), "undefined");
+    assert.equal(await session.execute("return document.querySelectorAll('.monaco-editor').length"), 0);
+  });
+
+  test("streams every waiting message of a topic into its tab once, newest first", async () => {
+    await addConnectedCluster(session, `live-${suffix}`, broker.plaintext);
+    await openTopicBrowser(session, topic, { from: "Earliest", max: 2 * count });
+    await session.waitFor(`${count} messages in the tab`, `return ${bufferedCount} >= ${count}`, 60000);
+    // Nothing more comes: no message was delivered twice.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await session.execute(`return ${bufferedCount}`), count);
+    const shown = await session.execute(`return [...document.querySelectorAll('[data-testid="message-row"]')].map((row) => Number(/"n":(\\d+)/.exec(row.textContent)?.[1]))`);
+    assert.ok(shown.length >= 5, JSON.stringify(shown));
+    assert.deepEqual(shown.slice(0, 5), [count - 1, count - 2, count - 3, count - 4, count - 5]);
+  });
+
+  test("evaluates the code editor when a query editor opens", async () => {
+    await expandCategory(session, "queryEditor");
+    await clickWhenReachable(session, "New Query", `return document.querySelector('[data-node-id$=":newQuery"] button')`);
+    await session.waitFor("the code editor", "return !!document.querySelector('.monaco-editor')", 20000);
+    assert.equal(await session.execute("return typeof globalThis.MonacoEnvironment"), "object");
+  });
+});
