@@ -158,7 +158,8 @@ describe("a connected cluster's texts", () => {
     await session.waitFor("the new topic's row", `return !!(${topicRow})`);
     await dispatch(session, "the topic's row", `return ${topicRow}`, "contextmenu");
     await session.clickOn("the Open Details entry", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === "Open Details") ?? null`);
-    await session.clickOn("the Config tab", `return [...document.querySelectorAll("[role=tab]")].find((e) => e.textContent.trim() === "Config") ?? null`);
+    // Tabs of views left open in the background are in the page too, but not drawn.
+    await session.clickOn("the Config tab", `return [...document.querySelectorAll("[role=tab]")].find((e) => e.textContent.trim() === "Config" && e.getClientRects().length > 0) ?? null`);
     const formatted = `document.querySelector('[data-config="max.message.bytes"] > span[title]')`;
     await session.waitFor("the topic's max.message.bytes", `return !!${formatted}`, 20000);
     await screenshotAtEnd(session, "text-fit-topic-config.png");
