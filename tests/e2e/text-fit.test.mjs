@@ -49,6 +49,8 @@ async function dispatch(session, description, script, type) {
   await session.elementBy(description, script);
   await session.execute(`
     const element = (() => { ${script} })();
+    // As a user would, scroll the row into sight first: its menu opens beside it.
+    element.scrollIntoView({ block: "center" });
     const box = element.getBoundingClientRect();
     element.dispatchEvent(new MouseEvent(${JSON.stringify(type)}, { bubbles: true, cancelable: true, clientX: box.left + 4, clientY: box.top + 4, button: ${type === "contextmenu" ? 2 : 0} }));
   `);
