@@ -10,7 +10,8 @@ function compareLowered(subject: string, wanted: string, comparison: TextCompari
 const ASCII = /^[\x00-\x7f]*$/;
 // The only characters outside ASCII whose lower-case form holds an ASCII letter: İ (to i and a dot) and the Kelvin sign.
 const LOWERS_TO_ASCII = /[\u0130\u212a]/;
-const escape = (text: string) => text.replace(/[\\^$.*+?()[\]{}|/-]/g, "\\$&");
+/** The text as a literal of the browser's regular expressions. */
+export const escapeLiteral = (text: string) => text.replace(/[\\^$.*+?()[\]{}|/-]/g, "\\$&");
 
 /**
  * A test of texts against a wanted text with both lower-cased (the Unicode default mapping), that copies no text:
@@ -23,7 +24,7 @@ export function caselessTest(wanted: string, comparison: TextComparison): (text:
   const lowered = wanted.toLowerCase();
   const byLowering = (text: string) => compareLowered(text.toLowerCase(), lowered, comparison);
   if (!ASCII.test(wanted)) return byLowering;
-  const literal = escape(wanted);
+  const literal = escapeLiteral(wanted);
   const anchored = { equals: `^${literal}$`, startsWith: `^${literal}`, endsWith: `${literal}$`, contains: literal }[comparison];
   const search = new RegExp(anchored, "i");
   if (!/[ik]/i.test(wanted)) return (text) => search.test(text);

@@ -38,4 +38,6 @@ describe("a filter change over 50,000 buffered 1 KiB messages", () => {
   bench("header contains", change((n) => ({ type: "header", headerKey: "trace", headerValue: `-${n}1`, operator: "contains" })), options);
   bench("JSON path", change((n) => ({ type: "jsonPath", value: `value.count > ${n % 900}`, operator: "equals" })), options);
   bench("text regex", change((n) => ({ type: "text", value: `status":"err.*${n % 10}`, operator: "regex" })), options);
+  bench("text regex, alternatives", change((n) => ({ type: "text", value: `(theta|iota) value ${n % 90}\\d`, operator: "regex" })), options);
+  bench("text regex without a literal", change((n) => ({ type: "text", value: `\\d{${3 + (n % 3)}}[a-c]`, operator: "regex" })), options);
 });

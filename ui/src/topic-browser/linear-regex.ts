@@ -1,4 +1,5 @@
 import { RE2JS } from "re2js";
+import { withLiteralSearch } from "./regex-prefilter";
 
 /**
  * Regular expressions typed into filters and alert conditions, read in the browser's syntax and run on an engine
@@ -136,8 +137,11 @@ class Translator {
   }
 }
 
-/** The pattern compiled for case-insensitive search, or why it cannot be: a syntax error or a refused feature. */
-export function compileLinear(pattern: string): LinearPattern | Error {
+/**
+ * The pattern compiled for case-insensitive search, or why it cannot be: a syntax error or a refused feature.
+ * A search for the pattern's literals goes before the engine unless `literalSearch` is false.
+ */
+export function compileLinear(pattern: string, { literalSearch = true } = {}): LinearPattern | Error {
   try {
     new RegExp(pattern, "i");
   } catch (error) {
@@ -145,7 +149,8 @@ export function compileLinear(pattern: string): LinearPattern | Error {
   }
   try {
     const translated = new Translator(pattern, /\(\?<[^=!]/.test(pattern)).translate();
-    return RE2JS.compile(translated, RE2JS.CASE_INSENSITIVE);
+    const engine = RE2JS.compile(translated, RE2JS.CASE_INSENSITIVE);
+    return literalSearch ? withLiteralSearch(engine, translated) : engine;
   } catch (error) {
     if (error instanceof UnsupportedPattern) return error;
     return new UnsupportedPattern(`not supported: ${error instanceof Error ? error.message : String(error)}`);
