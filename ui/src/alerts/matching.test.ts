@@ -1,7 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import type { KafkaMessage } from "@/backend";
 import type { MessageFilter } from "@/topic-browser";
 import { message } from "@/topic-browser/test-messages";
-import { definitionMatches } from "./matching";
+import { definitionMatches, legacyAlertMatches } from "./matching";
 import type { AlertDefinition } from "./types";
 
 const condition = (changes: Partial<MessageFilter>): MessageFilter => ({ id: "cond-1-a", type: "text", label: "Text", enabled: true, operator: "contains", ...changes });
@@ -32,5 +33,36 @@ describe("alert conditions with regular expressions", () => {
     const definition = alert([condition({ operator: "regex", value: "(a+)+$" })]);
     const values = Array.from({ length: 10 }, (_, n) => `${"a".repeat(20_000 + n)}b`);
     expect(values.filter((value) => definitionMatches(message({ value }), definition))).toEqual([]);
+  });
+});
+
+describe("legacy alert queries", () => {
+  it.each<[string, Partial<KafkaMessage>, boolean]>([
+    ["KEY Contains 'Ab'", { key: "xaBx", value: "ab" }, true],
+    ["key contains 'ab'", { key: "", value: "ab" }, false],
+    ["value contains 'ab'", { key: "ab", value: "x" }, false],
+    ['value contains "it\'s"', { value: "IT'S here" }, true],
+    ["contains ''", { value: "it contains '' here" }, true],
+    ["  Error  ", { value: "an ERROR" }, true],
+    ["kelvin", { value: "\u212aELVIN" }, true],
+    ["\u0130stanbul", { value: "\u0130STANBUL" }, true],
+    ["i", { value: "\u0130" }, true],
+    ["strasse", { value: "Stra\u00dfe" }, false],
+    ["\u03c3\u03bf\u03c2", { value: "\u03a3\u039f\u03a3" }, true],
+  ])("the query %j on %j matches: %s", (query, fields, expected) => {
+    expect(legacyAlertMatches(message(fields), query)).toBe(expected);
+  });
+
+  it("reads a query once and lower-cases no message text", () => {
+    const query = "value contains 'Disk Full'";
+    const messages = ["disk FULL", "disk fine", "DISK FULL!"].map((value) => message({ key: "Host-1", value }));
+    legacyAlertMatches(messages[0]!, query);
+    const lowering = vi.spyOn(String.prototype, "toLowerCase");
+    try {
+      expect(messages.map((each) => legacyAlertMatches(each, query))).toEqual([true, false, true]);
+      expect(lowering).not.toHaveBeenCalled();
+    } finally {
+      lowering.mockRestore();
+    }
   });
 });
