@@ -270,10 +270,8 @@ async function addTextFilter(session, value, operator) {
   await clickWhenReachable(session, "Add Filter", `return ${buttonWithText("Add Filter")}`);
   await session.clickOn("Text", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.includes("Search in key + value")) ?? null`);
   if (operator) {
-    await session.execute(`{
-      const picker = ${byLabel("Operator")};
-      if (picker.tagName === "SELECT") { picker.value = ${JSON.stringify(operator)}; picker.dispatchEvent(new Event("change", { bubbles: true })); }
-    }`);
+    await session.clickOn("the operator picker", `return ${byLabel("Operator")}`);
+    await session.clickOn(`the ${operator} operator`, `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === ${JSON.stringify(operator)}) ?? null`);
   }
   await session.execute(setValue(`document.querySelector('input[placeholder="Search text..."]')`, value));
   await session.clickOn("Back", `return document.querySelector('[aria-label="Filters"] [aria-label="Back"]')`);
