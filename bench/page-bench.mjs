@@ -17,6 +17,7 @@ const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
 const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
 const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
+const filtersOnly = process.env.OVREL_PAGE_BENCH_FILTERS_ONLY === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
@@ -269,17 +270,18 @@ async function addTextFilter(session, value, operator) {
   }
   await clickWhenReachable(session, "Add Filter", `return ${buttonWithText("Add Filter")}`);
   await session.clickOn("Text", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.includes("Search in key + value")) ?? null`);
+  // The new filter's card is the last one.
   if (operator) {
-    await session.clickOn("the operator picker", `return ${byLabel("Operator")}`);
+    await session.clickOn("the operator picker", `return [...document.querySelectorAll('[aria-label="Operator"]')].at(-1)`);
     await session.clickOn(`the ${operator} operator`, `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === ${JSON.stringify(operator)}) ?? null`);
   }
-  await session.execute(setValue(`document.querySelector('input[placeholder="Search text..."]')`, value));
+  await session.execute(setValue(`[...document.querySelectorAll('input[placeholder="Search text..."]')].at(-1)`, value));
   await session.clickOn("Back", `return document.querySelector('[aria-label="Filters"] [aria-label="Back"]')`);
 }
 
-// Clicks the filter's chip and waits for the next frame after the view changed.
-const toggleChip = `const done = arguments[0];
-  const chip = [...document.querySelectorAll("button.rounded-full")].find((b) => b.textContent.includes("needle"));
+// Clicks the first filter chip that shows `label` and waits for the next frame after the view changed.
+const toggleChip = (label) => `const done = arguments[0];
+  const chip = [...document.querySelectorAll("button.rounded-full")].find((b) => b.textContent.includes(${JSON.stringify(label)}));
   const shown = () => document.querySelectorAll('[data-testid="message-row"]').length + "/" + document.body.innerText.length;
   const before = shown();
   const started = performance.now();
@@ -301,8 +303,17 @@ async function filters(session, pid, topics, idleMemory) {
     }
     await addTextFilter(session, "needle");
     const times = [];
-    for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip));
+    for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip("needle")));
     record(`filter change over ${size} x 1 KiB (ms)`, median(times));
+    if (size === Math.max(...filterSizes)) {
+      // The text filter off, a regular expression over the whole buffer: a field, a number and the needle.
+      await session.executeAsync(toggleChip("needle"));
+      const pattern = '"n":\\d+5,"text":"needle';
+      await addTextFilter(session, pattern, "regex");
+      const regexTimes = [];
+      for (let i = 0; i < 4; ++i) regexTimes.push(await session.executeAsync(toggleChip(pattern)));
+      record(`regex filter change over ${size} x 1 KiB (ms)`, median(regexTimes));
+    }
     await closeAllTabs(session);
   }
 }
@@ -365,6 +376,7 @@ async function prepareTopics(run) {
     await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', i % 2 ? '"text":"needle m' : '"text":"m') });
     topics.filters.set(size, topic);
   }
+  if (filtersOnly) return topics;
   await produce(topics.ingest, ingestCount, 200);
   record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
   return topics;
@@ -388,10 +400,11 @@ async function benchRun(run) {
     record("memory: idle with one empty tab, PSS (MB)", idle.pss);
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
-    await live(session, topics.live);
+    if (!filtersOnly) await live(session, topics.live);
     await closeAllTabs(session);
     await filters(session, pid, topics.filters, idle);
     await regexFreeze(session, topics.regex);
+    if (filtersOnly) return;
     await activityLog(session, run);
     await ingest(session, pid, topics.ingest);
   } catch (error) {
