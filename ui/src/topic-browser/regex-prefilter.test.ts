@@ -62,7 +62,7 @@ describe("the literal search before the linear engine", () => {
     const next = random(15);
     const pick = <T,>(items: readonly T[]) => items[Math.floor(next() * items.length)]!;
     const atoms = ["a", "b", "s", "k", "S", "K", "e", "r", "0", "-", '"', " ", ".", "\\.", "\\d", "\\w", "\\s", "\\b", "\\B", "[ab]", "[^a]", "[sk]"];
-    atoms.push("\\x41", "\\x53", "\\u004b", "\\u017f", "\\u212a", "\u00e9", "\u00c9", "\u00df", "\u017f", "^", "$", "\\n", "{", "}", "]", "\\/", "\\\\");
+    atoms.push("\\x41", "\\x53", "\\u004b", "\\u017f", "\\u212a", "\ud83d\ude00", "\u00e9", "\u00c9", "\u00df", "\u017f", "^", "$", "\\n", "{", "}", "]", "\\/", "\\\\");
     const quantifiers = ["", "", "", "*", "+", "?", "{2}", "{0,1}", "{1,}", "{0}", "*?", "+?"];
     const alternation = (depth: number): string => Array.from({ length: 1 + Math.floor(next() * (depth > 1 ? 1.6 : 3)) }, () => sequence(depth)).join("|");
     const sequence = (depth: number): string =>
@@ -71,6 +71,8 @@ describe("the literal search before the linear engine", () => {
         return atom + (atom === "^" || atom === "$" || atom.startsWith("\\b") || atom.startsWith("\\B") ? "" : pick(quantifiers));
       }).join("");
     const letters = ["a", "A", "b", "s", "S", "k", "K", "\u017f", "\u212a", "e", "E", "r", "0", "-", '"', " ", "\n", ".", "\u00e9", "\u00c9", "\u00df", "{", "}", "]", "/", "\\"];
+    // Lone and paired surrogates, and the dotted and dotless i, which the engine does not fold to an i.
+    letters.push("\ud800", "\udc00", "\ud83d\ude00", "\u0130", "\u0131");
     const text = () => Array.from({ length: Math.floor(next() * 14) }, () => pick(letters)).join("");
     let [compared, matched] = [0, 0];
     for (let round = 0; round < 1500; round++) {
