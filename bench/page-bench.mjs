@@ -18,6 +18,7 @@ const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
 const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
 const filtersOnly = process.env.OVREL_PAGE_BENCH_FILTERS_ONLY === "1";
+const ingestOnly = process.env.OVREL_PAGE_BENCH_INGEST_ONLY === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
@@ -368,6 +369,12 @@ async function activityLog(session, run) {
 async function prepareTopics(run) {
   const name = (what) => `page-${what}-${stamp()}-${run}`;
   const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
+  if (ingestOnly) {
+    await produce(topics.empty, 1, 200);
+    await produce(topics.ingest, ingestCount, 200);
+    record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
+    return topics;
+  }
   await produce(topics.empty, 1, 200);
   await produce(topics.live, 1, 200);
   await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
@@ -383,7 +390,7 @@ async function prepareTopics(run) {
 }
 
 async function benchRun(run) {
-  record("start-up: process start to first content (ms)", await startUp());
+  if (!ingestOnly) record("start-up: process start to first content (ms)", await startUp());
   if (startUpOnly) return;
   const topics = await prepareTopics(run);
 
@@ -393,6 +400,10 @@ async function benchRun(run) {
     await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);
     await openTopicBrowser(session, topics.empty, { from: "Latest", max: 1000 });
     await sleep(3000);
+    if (ingestOnly) {
+      await ingest(session, pid, topics.ingest);
+      return;
+    }
     const idle = treeMemory(pid);
     const floor = await floorMemory();
     record("memory: bare web view floor, PSS (MB)", floor.pss);

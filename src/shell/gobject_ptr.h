@@ -34,4 +34,15 @@ struct GErrorDeleter {
 
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+struct GVariantUnref {
+    void operator()(GVariant* variant) const
+    {
+        if (variant)
+            g_variant_unref(variant);
+    }
+};
+
+// One owned, non-floating reference of a GVariant.
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 }

@@ -3,30 +3,12 @@
 #include <cstdio>
 
 #include "shell/gobject_ptr.h"
+#include "shell/page_call.h"
 #include "shell/url_opener.h"
 
 namespace ovrel::shell {
 
 namespace {
-
-// Hands the messages, one by one and in order, to the page's one receiving
-// function. They arrive as one argument, joined by the record separator
-// U+001E, which no JSON text holds (only an escape can put it in a string);
-// no message text ever becomes script source.
-constexpr char message_separator = '\x1e';
-constexpr char const* deliver_script = R"js(
-const bridge = window.__ovrelBridge;
-if (!bridge || typeof bridge.receive !== "function")
-    return false;
-for (const message of messages.split("\x1e")) {
-    try {
-        bridge.receive(message);
-    } catch (error) {
-        console.error("ovrel bridge: receive failed", error);
-    }
-}
-return true;
-)js";
 
 struct GUriUnref {
     void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -277,25 +259,10 @@ void MainWindow::deliver(std::vector<std::string> messages, std::function<void()
         taken();
         return;
     }
-    std::size_t size = messages.size();
-    for (auto const& message : messages)
-        size += message.size();
-    std::string joined;
-    joined.reserve(size);
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (i > 0)
-            joined.push_back(message_separator);
-        joined += messages[i];
-    }
-    messages.clear();
-    GCharPtr valid(g_utf8_validate(joined.data(), static_cast<gssize>(joined.size()), nullptr)
-            ? nullptr
-            : g_utf8_make_valid(joined.data(), static_cast<gssize>(joined.size())));
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "messages", g_variant_new_string(valid ? valid.get() : joined.c_str()));
-    webkit_web_view_call_async_javascript_function(m_view, deliver_script, -1, g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, on_delivered, new std::function<void()>(std::move(taken)));
+    // The view reads the arguments during the call and keeps no reference.
+    GVariantPtr arguments = page_call_arguments(std::move(messages));
+    webkit_web_view_call_async_javascript_function(m_view, page_receive_script, -1, arguments.get(), nullptr, nullptr, nullptr,
+        on_delivered, new std::function<void()>(std::move(taken)));
 }
 
 void MainWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer data)

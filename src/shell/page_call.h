@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/gobject_ptr.h"
+
+namespace ovrel::shell {
+
+// The page call that hands queued messages, one by one and in order, to the
+// page's one receiving function. No message text ever becomes script source.
+extern char const page_receive_script[];
+
+// The call's arguments: {"messages": the texts joined by U+001E}, which no
+// JSON text holds (only an escape can put it in a string). Invalid UTF-8 is
+// replaced. The reference is ours: the web view reads the arguments but does
+// not take a floating reference, which would keep every text ever sent.
+// The texts are freed as they are joined.
+GVariantPtr page_call_arguments(std::vector<std::string> messages);
+
+}
