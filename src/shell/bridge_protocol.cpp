@@ -98,8 +98,16 @@ std::string rejected_text_message(std::uint64_t id, std::string_view text)
 
 std::string event_message(std::string_view name, std::string_view payload_json)
 {
-    std::string message = "{\"event\":" + Json(std::string(name)).dump(-1, ' ', false, Json::error_handler_t::replace) + ",\"payload\":";
-    message += or_null(payload_json);
+    std::string quoted_name = Json(std::string(name)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string_view payload = or_null(payload_json);
+    // Sized once: a message can be a whole batch of messages, and growing into
+    // it would leave each queued event holding up to twice its bytes.
+    std::string message;
+    message.reserve(quoted_name.size() + payload.size() + 22);
+    message += "{\"event\":";
+    message += quoted_name;
+    message += ",\"payload\":";
+    message += payload;
     message += '}';
     return message;
 }

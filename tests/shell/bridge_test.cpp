@@ -113,6 +113,16 @@ TEST(bridge_message, carries_answers_and_events_as_json_the_page_can_parse)
         Json::parse(R"({"event":"kafka-backend-log","payload":{"level":"info"}})"));
 }
 
+// A queued event is a whole batch of messages; it holds its own bytes, not
+// twice as many from growing into them.
+TEST(bridge_message, an_event_holds_about_its_own_size)
+{
+    std::string payload = "[" + std::string(1 << 20, ' ') + "]";
+    std::string message = event_message("kafka-message-batch", payload);
+    EXPECT_EQ(Json::parse(message)["payload"], Json::array());
+    EXPECT_LT(message.capacity(), message.size() + 64);
+}
+
 // ---- The channel to the page ------------------------------------------------
 
 namespace {
