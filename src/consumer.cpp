@@ -11,6 +11,7 @@
 
 #include "activity_log.h"
 #include "message_conversion.h"
+#include "time_text.h"
 
 namespace ovrel {
 

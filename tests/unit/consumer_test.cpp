@@ -8,6 +8,7 @@
 #include "consumer.h"
 #include "lib.h"
 #include "test_support.h"
+#include "time_text.h"
 
 using namespace std::chrono_literals;
 using ovrel::ActiveConsumer;
@@ -109,7 +110,7 @@ TEST(start_time, rfc3339_texts_are_read_as_utc_milliseconds)
         { "0000-01-01T00:00:00Z", -62167219200000 },
     };
     for (auto const& c : cases) {
-        auto parsed = ovrel::consumer::parse_rfc3339_milliseconds(c.text);
+        auto parsed = ovrel::parse_rfc3339_milliseconds(c.text);
         ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
         EXPECT_EQ(parsed.value(), c.milliseconds) << c.text;
     }
@@ -135,7 +136,7 @@ TEST(start_time, unreadable_texts_give_the_reason)
         { "", "premature end of input" },
     };
     for (auto const& c : cases) {
-        auto parsed = ovrel::consumer::parse_rfc3339_milliseconds(c.text);
+        auto parsed = ovrel::parse_rfc3339_milliseconds(c.text);
         ASSERT_FALSE(parsed.has_value()) << c.text;
         EXPECT_EQ(parsed.error(), c.reason) << c.text;
     }
