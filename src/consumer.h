@@ -107,9 +107,6 @@ std::shared_ptr<ConsumerRegistry> new_consumer_state();
 
 Result<void, std::string> validate_topic_name(std::string_view name);
 
-// A random (version 4) UUID in lower-case hyphenated form.
-std::string new_consumer_id();
-
 struct StartRequest {
     std::string cluster_id;
     std::string topic;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
 #include <thread>
 
 #include "config_home.h"
@@ -76,18 +74,6 @@ TEST(topic_name, is_checked_for_emptiness_length_reserved_names_and_characters_i
             EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error();
         }
     }
-}
-
-TEST(consumer_id, is_a_fresh_lower_case_version_4_uuid_each_time)
-{
-    std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        auto id = ovrel::consumer::new_consumer_id();
-        EXPECT_TRUE(std::regex_match(id, shape)) << id;
-        seen.insert(id);
-    }
-    EXPECT_EQ(seen.size(), 1000u);
 }
 
 TEST(start_time, rfc3339_texts_are_read_as_utc_milliseconds)
