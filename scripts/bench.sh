@@ -9,22 +9,16 @@
 # OVREL_BENCH_MESSAGES (1000000), OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA
 # (3.9.1) and OVREL_BENCH_PORT_BASE (47092) change what it does.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-build_dir=$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)
+# shellcheck source=scripts/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
+bench_start bench "${1:-}"
 messages=${OVREL_BENCH_MESSAGES:-1000000}
 runs=${OVREL_BENCH_RUNS:-3}
-version=${OVREL_BENCH_KAFKA:-3.9.1}
-port_base=${OVREL_BENCH_PORT_BASE:-47092}
 
-command -v kcat >/dev/null || { echo "bench: kcat is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 cmake --build "$build_dir" --target ovrel-headless ovrel-throughput ovrel_bench
 
 broker_dir="$build_dir/kafka/bench-broker"
-scripts/kafka-broker.sh start "$version" "$port_base" "$broker_dir"
-trap 'scripts/kafka-broker.sh stop "$broker_dir"' EXIT
-# shellcheck disable=SC1091
-. "$broker_dir/env.sh"
+start_bench_broker "$broker_dir"
 
 topic="bench-$(date +%s)"
 echo

@@ -12,22 +12,14 @@
 # (47092; the broker takes six ports from it) and OVREL_E2E_APP (another
 # binary of the application) change what it does.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-build_dir=$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)
-version=${OVREL_BENCH_KAFKA:-3.9.1}
-port_base=${OVREL_BENCH_PORT_BASE:-47092}
+# shellcheck source=scripts/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
+bench_start page-bench "${1:-}"
 
-command -v kcat >/dev/null || { echo "page-bench: kcat is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 cmake --build "$build_dir" --target ovrel ovrel-bare-webview
 
 broker_dir="$build_dir/kafka/page-bench-broker-$port_base"
-scripts/kafka-broker.sh start "$version" "$port_base" "$broker_dir"
-trap 'scripts/kafka-broker.sh stop "$broker_dir"' EXIT
-set -a
-# shellcheck disable=SC1091
-. "$broker_dir/env.sh"
-set +a
+start_bench_broker "$broker_dir"
 
 export OVREL_BARE_WEBVIEW="$build_dir/bench/ovrel-bare-webview"
 OVREL_E2E_TIMEOUT=${OVREL_E2E_TIMEOUT:-7200} OVREL_SESSION_SCRIPT="$root/bench/page-bench.mjs" scripts/e2e.sh "$build_dir"

@@ -5,18 +5,11 @@
 #include <cstdint>
 
 #include "connection.h"
+#include "kafka_handles.h"
 
 namespace ovrel::admin_request {
 
 namespace {
-
-struct QueueDeleter {
-    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
-};
-struct OptionsDeleter {
-    void operator()(rd_kafka_AdminOptions_t* options) const { rd_kafka_AdminOptions_destroy(options); }
-};
-using AdminOptions = std::unique_ptr<rd_kafka_AdminOptions_t, OptionsDeleter>;
 
 // librdkafka always answers an admin request, at the latest when its request
 // time-out has passed; the bound here only guards against a lost answer.
@@ -37,7 +30,7 @@ Result<std::vector<AdminEvent>, std::string> await_admin_results(rd_kafka_t* adm
     rd_kafka_event_type_t expected, std::size_t count,
     std::function<void(std::size_t, rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send)
 {
-    std::unique_ptr<rd_kafka_queue_t, QueueDeleter> queue(rd_kafka_queue_new(admin_client));
+    KafkaQueue queue(rd_kafka_queue_new(admin_client));
     // Each request carries the address of its index, which its result event gives back.
     std::vector<std::size_t> indexes(count);
     for (std::size_t i = 0; i < count; ++i) {

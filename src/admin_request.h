@@ -2,20 +2,17 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <librdkafka/rdkafka.h>
 
 #include "error.h"
+#include "kafka_handles.h"
 
 namespace ovrel::admin_request {
 
-struct EventDeleter {
-    void operator()(rd_kafka_event_t* event) const { rd_kafka_event_destroy(event); }
-};
-using AdminEvent = std::unique_ptr<rd_kafka_event_t, EventDeleter>;
+using AdminEvent = KafkaHandle<rd_kafka_event_t, rd_kafka_event_destroy>;
 
 // Sends one admin request with a queue of its own and waits for its result
 // event; librdkafka completes it from a thread of its own. The options carry

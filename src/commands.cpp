@@ -5,6 +5,7 @@
 
 #include "activity_log.h"
 #include "consumer_groups.h"
+#include "kafka_handles.h"
 #include "settings.h"
 #include "time_text.h"
 #include "topics.h"
@@ -478,15 +479,11 @@ namespace {
 constexpr auto queue_full_retry_window = std::chrono::seconds(5);
 constexpr auto queue_full_retry_wait = std::chrono::milliseconds(100);
 
-struct HeadersDeleter {
-    void operator()(rd_kafka_headers_t* headers) const { rd_kafka_headers_destroy(headers); }
-};
-
 // Hands the message to the producer, retrying while its local queue is full,
 // and waits for the delivery report. The error is librdkafka's text.
 Result<DeliveryReport, std::string> produce_and_wait(rd_kafka_t* producer, PublishMessageRequest const& request)
 {
-    std::unique_ptr<rd_kafka_headers_t, HeadersDeleter> headers(rd_kafka_headers_new(request.headers.size()));
+    KafkaHeaders headers(rd_kafka_headers_new(request.headers.size()));
     for (auto const& header : request.headers)
         rd_kafka_header_add(headers.get(), header.key.data(), static_cast<ssize_t>(header.key.size()),
             header.value.data(), static_cast<ssize_t>(header.value.size()));

@@ -112,13 +112,6 @@ void destroy_client(ClientKind kind, rd_kafka_t* client)
     rd_kafka_destroy(client);
 }
 
-struct ConfDeleter {
-    void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
-};
-struct QueueDeleter {
-    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
-};
-
 }
 
 Result<ClientConfig, std::string> build_client_config(std::vector<std::string> const& bootstrap_servers,
@@ -205,7 +198,7 @@ std::optional<std::string> find_property(ClientConfig const& config, std::string
 
 Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig const& config)
 {
-    std::unique_ptr<rd_kafka_conf_t, ConfDeleter> conf(rd_kafka_conf_new());
+    KafkaConf conf(rd_kafka_conf_new());
     char error_text[512];
     for (auto const& [name, value] : config) {
         if (rd_kafka_conf_set(conf.get(), name.c_str(), value.c_str(), error_text, sizeof error_text) != RD_KAFKA_CONF_OK)
@@ -237,8 +230,8 @@ Result<KafkaClient, std::string> create_client(ClientKind kind, ClientConfig con
     if (serves_background_queue) {
         // Nobody polls these clients, so their main queue (delivery reports,
         // errors) is served by librdkafka's background thread instead.
-        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> main_queue(rd_kafka_queue_get_main(client));
-        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> background_queue(rd_kafka_queue_get_background(client));
+        KafkaQueue main_queue(rd_kafka_queue_get_main(client));
+        KafkaQueue background_queue(rd_kafka_queue_get_background(client));
         rd_kafka_queue_forward(main_queue.get(), background_queue.get());
     }
     return handle;

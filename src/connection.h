@@ -16,6 +16,7 @@
 #include <librdkafka/rdkafka.h>
 
 #include "error.h"
+#include "kafka_handles.h"
 #include "types.h"
 
 namespace ovrel {
@@ -86,10 +87,7 @@ Result<KafkaClient, std::string> create_client(ClientKind, ClientConfig const&);
 // a message, so the polling task asks after each poll.
 bool take_all_brokers_down(rd_kafka_t* consumer);
 
-struct MetadataDeleter {
-    void operator()(rd_kafka_metadata_t const* metadata) const { rd_kafka_metadata_destroy(metadata); }
-};
-using Metadata = std::unique_ptr<rd_kafka_metadata_t const, MetadataDeleter>;
+using Metadata = KafkaHandle<rd_kafka_metadata_t const, rd_kafka_metadata_destroy>;
 
 // The blocking metadata request for all topics. The error is librdkafka's
 // text; on a client whose credentials the brokers refused, the text of that

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <random>
 #include <system_error>
 #include <thread>
 
 #include "activity_log.h"
 #include "message_conversion.h"
+#include "time_text.h"
 
 namespace ovrel {
 
@@ -469,32 +468,6 @@ Result<void, std::string> validate_topic_name(std::string_view name)
     return {};
 }
 
-std::string new_consumer_id()
-{
-    thread_local std::mt19937_64 generator([] {
-        std::random_device device;
-        std::seed_seq seed { device(), device(), device(), device(), device(), device(), device(), device() };
-        return std::mt19937_64(seed);
-    }());
-    std::array<unsigned char, 16> bytes;
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        std::uint64_t random = generator();
-        std::memcpy(bytes.data() + i, &random, 8);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            id.push_back('-');
-        id.push_back(hex[bytes[i] >> 4]);
-        id.push_back(hex[bytes[i] & 0xF]);
-    }
-    return id;
-}
-
 Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig config, StartRequest const& request)
 {
     auto const& topic = request.topic;
@@ -502,7 +475,7 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
     if (!valid)
         return consumer_error(valid.error());
 
-    std::string consumer_id = new_consumer_id();
+    std::string consumer_id = random_uuid_v4();
     auto client = connection::create_client(ClientKind::Consumer, consumer_config(std::move(config), consumer_id, request.group_id));
     if (!client)
         return consumer_error("Failed to create consumer: " + client.error());

@@ -15,7 +15,6 @@
 #include "app_handle.h"
 #include "connection.h"
 #include "error.h"
-#include "time_text.h"
 #include "types.h"
 
 namespace ovrel {
@@ -107,12 +106,6 @@ inline constexpr std::string_view buffer_full_event_name = "kafka-consumer-buffe
 std::shared_ptr<ConsumerRegistry> new_consumer_state();
 
 Result<void, std::string> validate_topic_name(std::string_view name);
-
-// A random (version 4) UUID in lower-case hyphenated form.
-std::string new_consumer_id();
-
-// A start time is read by the shared time-text reader.
-using ovrel::parse_rfc3339_milliseconds;
 
 struct StartRequest {
     std::string cluster_id;

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <tuple>
 
 #include "admin_request.h"
+#include "kafka_handles.h"
 
 namespace ovrel::consumer_groups {
 
 namespace {
-
-struct GroupListDeleter {
-    void operator()(rd_kafka_group_list const* list) const { rd_kafka_group_list_destroy(list); }
-};
-using GroupList = std::unique_ptr<rd_kafka_group_list const, GroupListDeleter>;
 
 // The blocking group listing; a name restricts it to that one group.
 Result<GroupList, std::string> list_groups(rd_kafka_t* consumer, char const* group_name)
@@ -170,16 +165,6 @@ std::vector<std::string> subscribed_topics(std::vector<ConsumerGroupMember> cons
 
 namespace {
 
-struct GroupOffsetsRequestDeleter {
-    void operator()(rd_kafka_ListConsumerGroupOffsets_t* request) const
-    {
-        rd_kafka_ListConsumerGroupOffsets_destroy(request);
-    }
-};
-struct PartitionListDeleter {
-    void operator()(rd_kafka_topic_partition_list_t* list) const { rd_kafka_topic_partition_list_destroy(list); }
-};
-
 using TopicPartition = std::pair<std::string, std::int32_t>;
 
 // The committed offsets of one group's ListConsumerGroupOffsets result, by
@@ -213,7 +198,7 @@ Result<std::vector<CommittedOffset>, std::string> committed_offsets_of(rd_kafka_
 Result<std::vector<std::vector<CommittedOffset>>, std::string> list_committed_offsets(rd_kafka_t* admin_client,
     std::vector<std::string> const& group_ids)
 {
-    std::vector<std::unique_ptr<rd_kafka_ListConsumerGroupOffsets_t, GroupOffsetsRequestDeleter>> requests;
+    std::vector<GroupOffsetsRequest> requests;
     for (auto const& group_id : group_ids)
         requests.emplace_back(rd_kafka_ListConsumerGroupOffsets_new(group_id.c_str(), nullptr));
     auto events = TRY(admin_request::await_admin_results(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
@@ -235,7 +220,7 @@ Result<std::map<TopicPartition, std::int64_t>, std::string> list_log_end_offsets
     std::map<TopicPartition, std::int64_t> log_ends;
     if (partitions.empty())
         return log_ends;
-    std::unique_ptr<rd_kafka_topic_partition_list_t, PartitionListDeleter> request(
+    PartitionList request(
         rd_kafka_topic_partition_list_new(static_cast<int>(partitions.size())));
     for (auto const& [topic, partition] : partitions)
         rd_kafka_topic_partition_list_add(request.get(), topic.c_str(), partition)->offset = RD_KAFKA_OFFSET_SPEC_LATEST;

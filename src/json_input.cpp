@@ -5,11 +5,10 @@ namespace ovrel {
 JsonInput parse_json_input(std::string_view text)
 {
     JsonInput input;
-    // The depth the parser reports is that of the value's container, so a
-    // container at depth max_json_depth is the first one too many.
+    // The depth the parser reports is the number of containers around the value.
     auto keep = [&input](int depth, Json::parse_event_t event, Json&) {
         bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && static_cast<std::size_t>(depth) >= max_json_depth) {
+        if (opens && nests_too_deep(static_cast<std::size_t>(depth))) {
             input.too_deep = true;
             return false;
         }

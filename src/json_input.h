@@ -13,6 +13,12 @@ namespace ovrel {
 // a line of a few hundred kilobytes could otherwise exhaust the stack.
 inline constexpr std::size_t max_json_depth = 512;
 
+// Whether an array or object opened inside this many others is one too many.
+inline bool nests_too_deep(std::size_t enclosing_containers)
+{
+    return enclosing_containers >= max_json_depth;
+}
+
 struct JsonInput {
     // Discarded when the text is not JSON. When the text nests too deep, the
     // parts below the limit are left out and the rest is kept, so a caller

@@ -409,11 +409,6 @@ std::string replace_invalid_utf8(std::string_view s)
     return out;
 }
 
-std::string format_timestamp(std::int64_t milliseconds_since_epoch)
-{
-    return format_rfc3339_milliseconds(milliseconds_since_epoch);
-}
-
 void append_json_string(std::string& out, std::string_view s)
 {
     std::size_t start = out.size();
@@ -439,7 +434,7 @@ KafkaMessage convert_message(ReceivedMessage const& message, std::string_view to
     record.topic = std::string(topic);
     record.partition = message.partition;
     record.offset = message.offset;
-    record.timestamp = format_timestamp(message_milliseconds(message));
+    record.timestamp = format_rfc3339_milliseconds(message_milliseconds(message));
     record.timestamp_type = timestamp_type_of(message);
 
     if (message.key) {

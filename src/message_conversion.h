@@ -113,8 +113,6 @@ bool looks_like_json(std::string_view utf8_text);
 std::string base64_encode(std::string_view bytes);
 // Invalid sequences become U+FFFD, so a header name always reads as text.
 std::string replace_invalid_utf8(std::string_view);
-// RFC 3339 in UTC with +00:00, milliseconds only when not zero.
-std::string format_timestamp(std::int64_t milliseconds_since_epoch);
 // Appends s as a JSON string, quotes included; s must be valid UTF-8.
 void append_json_string(std::string& out, std::string_view s);
 

@@ -1,28 +1,11 @@
 #include "topics.h"
 
-#include <memory>
-
 #include "admin_request.h"
+#include "kafka_handles.h"
 
 namespace ovrel::topics {
 
 namespace {
-
-struct TopicDeleter {
-    void operator()(rd_kafka_topic_t* topic) const { rd_kafka_topic_destroy(topic); }
-};
-struct ConfigResourceDeleter {
-    void operator()(rd_kafka_ConfigResource_t* resource) const { rd_kafka_ConfigResource_destroy(resource); }
-};
-struct NewTopicDeleter {
-    void operator()(rd_kafka_NewTopic_t* topic) const { rd_kafka_NewTopic_destroy(topic); }
-};
-struct DeleteTopicDeleter {
-    void operator()(rd_kafka_DeleteTopic_t* topic) const { rd_kafka_DeleteTopic_destroy(topic); }
-};
-struct ErrorDeleter {
-    void operator()(rd_kafka_error_t* error) const { rd_kafka_error_destroy(error); }
-};
 
 using admin_request::await_admin_result;
 
@@ -79,7 +62,7 @@ Result<TopicDetails, std::string> get_topic_details_multi(KafkaConnectionManager
     std::string const& cluster_id, std::string const& topic_name)
 {
     return connections.with_consumer(cluster_id, [&](rd_kafka_t* consumer) -> Result<TopicDetails, std::string> {
-        std::unique_ptr<rd_kafka_topic_t, TopicDeleter> topic(rd_kafka_topic_new(consumer, topic_name.c_str(), nullptr));
+        KafkaTopic topic(rd_kafka_topic_new(consumer, topic_name.c_str(), nullptr));
         if (!topic)
             return "Failed to fetch topic metadata: " + std::string(rd_kafka_err2str(rd_kafka_last_error()));
         rd_kafka_metadata_t const* raw_metadata = nullptr;
@@ -146,7 +129,7 @@ std::map<std::string, std::string> fetch_topic_config(KafkaConnectionManager& co
 Result<std::vector<DescribedConfigEntry>, std::string> describe_configs(rd_kafka_t* admin_client,
     rd_kafka_ResourceType_t type, std::string const& resource_name)
 {
-    std::unique_ptr<rd_kafka_ConfigResource_t, ConfigResourceDeleter> resource(
+    ConfigResource resource(
         rd_kafka_ConfigResource_new(type, resource_name.c_str()));
     auto event = TRY(await_admin_result(admin_client, RD_KAFKA_EVENT_DESCRIBECONFIGS_RESULT,
         [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
@@ -196,9 +179,9 @@ std::vector<ConfigEntry> convert_config_entries(std::vector<DescribedConfigEntry
 Result<void, std::string> set_topic_config(rd_kafka_t* admin_client, std::string const& topic_name,
     std::string const& key, std::string const& value)
 {
-    std::unique_ptr<rd_kafka_ConfigResource_t, ConfigResourceDeleter> resource(
+    ConfigResource resource(
         rd_kafka_ConfigResource_new(RD_KAFKA_RESOURCE_TOPIC, topic_name.c_str()));
-    std::unique_ptr<rd_kafka_error_t, ErrorDeleter> refused(rd_kafka_ConfigResource_add_incremental_config(
+    KafkaError refused(rd_kafka_ConfigResource_add_incremental_config(
         resource.get(), key.c_str(), RD_KAFKA_ALTER_CONFIG_OP_TYPE_SET, value.c_str()));
     if (refused)
         return std::string(rd_kafka_error_string(refused.get()));
@@ -224,7 +207,7 @@ Result<void, std::string> create_topic(rd_kafka_t* admin_client, std::string con
     std::optional<std::map<std::string, std::string>> const& configs)
 {
     char error_text[512];
-    std::unique_ptr<rd_kafka_NewTopic_t, NewTopicDeleter> new_topic(
+    NewTopic new_topic(
         rd_kafka_NewTopic_new(topic_name.c_str(), num_partitions, replication_factor, error_text, sizeof error_text));
     if (!new_topic)
         return std::string(error_text);
@@ -248,7 +231,7 @@ Result<void, std::string> create_topic(rd_kafka_t* admin_client, std::string con
 
 Result<void, std::string> delete_topic(rd_kafka_t* admin_client, std::string const& topic_name)
 {
-    std::unique_ptr<rd_kafka_DeleteTopic_t, DeleteTopicDeleter> deleted(rd_kafka_DeleteTopic_new(topic_name.c_str()));
+    DeleteTopic deleted(rd_kafka_DeleteTopic_new(topic_name.c_str()));
     auto event = TRY(await_admin_result(admin_client, RD_KAFKA_EVENT_DELETETOPICS_RESULT,
         [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
             rd_kafka_DeleteTopic_t* topics[] = { deleted.get() };

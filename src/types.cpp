@@ -13,6 +13,8 @@
 
 #include <glib.h>
 
+#include "json_input.h"
+
 namespace ovrel {
 
 // ---- Reading primitives ------------------------------------------------------
@@ -761,6 +763,12 @@ private:
 
     bool open(Json container)
     {
+        // Each level costs a position under a pointer as long as the level is
+        // deep, and every later copy of the value recurses once per level.
+        if (nests_too_deep(m_open.size())) {
+            m_error = json_depth_error_text() + " at " + position_text(here());
+            return false;
+        }
         auto [slot, pointer] = place(std::move(container));
         m_document.m_positions.emplace(pointer, here());
         m_open.push_back({ slot, std::move(pointer) });

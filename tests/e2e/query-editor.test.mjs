@@ -124,6 +124,13 @@ describe("the query editor", () => {
     waitForValue(session, description, `const t = ${lensesInOrder}.map((a) => a.textContent); return JSON.stringify(t) === ${JSON.stringify(JSON.stringify(titles))}`);
   const waitForLens = (description, pattern, timeoutMs) =>
     waitForValue(session, description, `return ${lensTitled(pattern)}?.textContent ?? null`, timeoutMs);
+  // Drags the panel's resize handle by dy and waits for the content height; gives the panel's state.
+  const resizePanel = async (topic, dy, height) => {
+    const spot = await locate(session, "the resize handle", byLabel("Resize results area", panelOf(topic)));
+    assert.ok(spot.reached, `the resize handle: a pointer at its centre reaches ${spot.hit} instead`);
+    await session.dragBetween([spot.x, spot.y], [spot.x, spot.y + dy]);
+    return waitForPanel(`the content ${height} pixels high`, topic, `s.contentHeight === ${height}`);
+  };
 
   before(async () => {
     session = await Session.start();
@@ -277,15 +284,50 @@ describe("the query editor", () => {
   });
 
   test("resizes the panel by dragging its handle, within 100 to 400 pixels", async () => {
-    const handle = byLabel("Resize results area", panelOf(earliestTopic));
     for (const [dy, height] of [[100, 300], [-250, 100]]) {
-      const spot = await locate(session, "the resize handle", handle);
-      assert.ok(spot.reached, `the resize handle: a pointer at its centre reaches ${spot.hit} instead`);
-      await session.dragBetween([spot.x, spot.y], [spot.x, spot.y + dy]);
-      const state = await waitForPanel(`the content ${height} pixels high`, earliestTopic, `s.contentHeight === ${height}`);
+      const state = await resizePanel(earliestTopic, dy, height);
       assert.equal(state.zoneHeight, 36 + height + 16);
       assert.ok(state.fitsZone, JSON.stringify(state));
     }
+  });
+
+  test("keeps the panel's size, its collapsed state and its hiding when the user comes back from another tab", async () => {
+    const tabTitled = (title) => `([...document.querySelectorAll("[role=tab]")].find((t) => t.textContent.includes(${JSON.stringify(title)})) ?? null)`;
+    // The editor is mounted only while its tab is shown: going away and back builds it anew.
+    const awayAndBack = async () => {
+      await pointerClick(session, "the query files overview's tab", tabTitled(`${clusterName} Query Files`));
+      await session.waitFor("the overview shown", `return ${tabTitled(`${clusterName} Query Files`)}.getAttribute("aria-selected") === "true" && !document.querySelector(".monaco-editor")`);
+      await pointerClick(session, "the query file's tab", tabTitled("query-1"));
+      await session.waitFor("the code editor back", "return !!document.querySelector('.monaco-editor .view-lines .view-line')");
+    };
+
+    await resizePanel(earliestTopic, 150, 250);
+    await awayAndBack();
+    let state = await waitForPanel("the panel back", earliestTopic, "s.entries.length > 0");
+    assert.equal(state.contentHeight, 250, JSON.stringify(state));
+    assert.equal(state.zoneHeight, 36 + 250 + 16);
+
+    await pointerClick(session, "the chevron to collapse", byLabel("Collapse results", panelOf(earliestTopic)));
+    await waitForPanel("the panel collapsed", earliestTopic, "!s.expanded");
+    await awayAndBack();
+    state = await waitForPanel("the panel back", earliestTopic, "true");
+    assert.equal(state.expanded, false, JSON.stringify(state));
+    assert.equal(state.zoneHeight, 36 + 16);
+    await pointerClick(session, "the chevron to expand", byLabel("Expand results", panelOf(earliestTopic)));
+    state = await waitForPanel("the panel expanded", earliestTopic, "s.expanded");
+    assert.equal(state.contentHeight, 250, JSON.stringify(state));
+
+    await pointerClick(session, "the panel's Hide results button", byTitle("Hide results", panelOf(earliestTopic)));
+    await session.waitFor("the panel to go", `return !${panelOf(earliestTopic)}`);
+    await awayAndBack();
+    await waitForLens("the Show Results lens", /^Show Results$/);
+    assert.equal(await session.execute(`return !!${panelOf(earliestTopic)}`), false);
+    await pointerClick(session, "the header's hidden-results button", byTitle("Show 1 hidden result"));
+    state = await waitForPanel("the panel shown again", earliestTopic, "s.entries.length > 0");
+    assert.equal(state.contentHeight, 250, JSON.stringify(state));
+
+    // Back to the smallest height, which the wheel test below scrolls in.
+    await resizePanel(earliestTopic, -250, 100);
   });
 
   test("opens an entry and copies its value", async () => {

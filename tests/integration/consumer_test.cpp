@@ -11,6 +11,7 @@
 #include <librdkafka/rdkafka_mock.h>
 
 #include "message_conversion.h"
+#include "time_text.h"
 
 using namespace ovrel::streaming_test;
 using nlohmann::json;
@@ -322,7 +323,7 @@ TEST_F(ConsumerTest, a_timestamp_start_reads_from_the_first_message_at_or_after_
         producer.produce(topic, { .value = "t" + std::to_string(i), .timestamp_ms = base + i * 1000 });
     producer.flush();
 
-    auto middle = ovrel::consumer::format_timestamp(base + 1500);
+    auto middle = ovrel::format_rfc3339_milliseconds(base + 1500);
     auto id = backend.start(start_args(topic, { { "type", "timestamp" }, { "timestamp", middle } }));
     ASSERT_TRUE(backend.events->wait_for_messages(id, 1));
     std::this_thread::sleep_for(300ms);
@@ -334,7 +335,7 @@ TEST_F(ConsumerTest, a_timestamp_after_the_newest_message_starts_at_the_end)
     auto topic = new_topic();
     producer.produce_many(topic, 3);
     // An hour ahead, written with an offset: it is converted to UTC first.
-    auto later = ovrel::consumer::format_timestamp(now_ms() + 3'600'000);
+    auto later = ovrel::format_rfc3339_milliseconds(now_ms() + 3'600'000);
     later.replace(later.size() - 6, 6, "+00:00");
     auto id = backend.start(start_args(topic, { { "type", "timestamp" }, { "timestamp", later } }));
     expect_quiet(id, 400ms);

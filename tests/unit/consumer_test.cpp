@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <set>
 #include <thread>
 
 #include "config_home.h"
 #include "consumer.h"
 #include "lib.h"
 #include "test_support.h"
+#include "time_text.h"
 
 using namespace std::chrono_literals;
 using ovrel::ActiveConsumer;
@@ -77,18 +76,6 @@ TEST(topic_name, is_checked_for_emptiness_length_reserved_names_and_characters_i
     }
 }
 
-TEST(consumer_id, is_a_fresh_lower_case_version_4_uuid_each_time)
-{
-    std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        auto id = ovrel::consumer::new_consumer_id();
-        EXPECT_TRUE(std::regex_match(id, shape)) << id;
-        seen.insert(id);
-    }
-    EXPECT_EQ(seen.size(), 1000u);
-}
-
 TEST(start_time, rfc3339_texts_are_read_as_utc_milliseconds)
 {
     struct Case {
@@ -109,7 +96,7 @@ TEST(start_time, rfc3339_texts_are_read_as_utc_milliseconds)
         { "0000-01-01T00:00:00Z", -62167219200000 },
     };
     for (auto const& c : cases) {
-        auto parsed = ovrel::consumer::parse_rfc3339_milliseconds(c.text);
+        auto parsed = ovrel::parse_rfc3339_milliseconds(c.text);
         ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
         EXPECT_EQ(parsed.value(), c.milliseconds) << c.text;
     }
@@ -135,7 +122,7 @@ TEST(start_time, unreadable_texts_give_the_reason)
         { "", "premature end of input" },
     };
     for (auto const& c : cases) {
-        auto parsed = ovrel::consumer::parse_rfc3339_milliseconds(c.text);
+        auto parsed = ovrel::parse_rfc3339_milliseconds(c.text);
         ASSERT_FALSE(parsed.has_value()) << c.text;
         EXPECT_EQ(parsed.error(), c.reason) << c.text;
     }

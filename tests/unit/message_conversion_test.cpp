@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "message_conversion.h"
+#include "time_text.h"
 
 using namespace std::string_literals;
 using ovrel::KafkaMessage;
@@ -297,7 +298,7 @@ TEST(message_conversion, a_missing_timestamp_is_the_time_of_conversion_as_create
         // The text names a millisecond between the two readings.
         bool matched = false;
         for (auto ms = before; ms <= after; ++ms)
-            matched |= message.timestamp == ovrel::consumer::format_timestamp(ms);
+            matched |= message.timestamp == ovrel::format_rfc3339_milliseconds(ms);
         EXPECT_TRUE(matched) << message.timestamp;
     }
 }

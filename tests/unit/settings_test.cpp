@@ -249,6 +249,8 @@ TEST(cluster_store, damaged_file_is_never_overwritten)
         { "clusters not a list", R"({"clusters": {}})", "Failed to parse settings: ", "expected a sequence" },
         { "root not an object", "[]", "Failed to parse settings: ", "expected struct KafkaSettings" },
         { "not UTF-8", "{\"clusters\": [], \"x\": \"\xff\"}", "Failed to read settings: ", "UTF-8" },
+        { "nested too deep", "{\"clusters\": [], \"x\": " + std::string(2'000, '[') + std::string(2'000, ']') + "}",
+            "Failed to parse settings: ", "JSON nested deeper than 512 levels at line 1, column 534" },
     };
     for (auto const& c : cases) {
         ConfigHome home;
@@ -272,6 +274,26 @@ TEST(cluster_store, damaged_file_is_never_overwritten)
         EXPECT_EQ(home.read_store(), c.text) << c.what;
         EXPECT_TRUE(strays(home).empty()) << c.what;
     }
+}
+
+TEST(cluster_store, nesting_up_to_the_json_limit_reads_and_one_level_more_is_refused)
+{
+    // The root, the clusters list and the cluster are the first three levels.
+    auto store_nested = [](std::size_t levels) {
+        return R"({"clusters": [{"id": "a", "name": "n", "bootstrapServers": [], "authMethod": "NONE",
+            "authConfig": {"type": "None"}, "createdAt": "c", "updatedAt": "u", "extra": )"
+            + std::string(levels - 3, '[') + std::string(levels - 3, ']') + "}]}";
+    };
+    ConfigHome home;
+    home.write_store(store_nested(512));
+    EXPECT_EQ(stored_ids(), std::vector<std::string> { "a" });
+
+    home.write_store(store_nested(513));
+    auto clusters = settings::list_clusters();
+    ASSERT_FALSE(clusters.has_value());
+    EXPECT_TRUE(clusters.error().starts_with("Failed to parse settings: JSON nested deeper than 512 levels at line 2"))
+        << clusters.error();
+    EXPECT_EQ(home.read_store(), store_nested(513));
 }
 
 TEST(cluster_store, a_store_that_cannot_be_read_fails_with_the_system_text)

@@ -21,8 +21,9 @@ export interface ConsumerResults {
   readonly totalCount: number;
 }
 
-export type NewActiveConsumer = Pick<ActiveConsumerEntry, "id" | "clusterId" | "topic" | "source"> &
-  Partial<Pick<ActiveConsumerEntry, "messageCount" | "startedAt" | "isPaused">>;
+export type StartedConsumer = Pick<ActiveConsumerEntry, "id" | "clusterId" | "topic" | "source">;
+
+export type NewActiveConsumer = StartedConsumer & Partial<Pick<ActiveConsumerEntry, "messageCount" | "startedAt" | "isPaused">>;
 
 /** One delivered message and the consumer that delivered it. */
 export interface ConsumerMessage {
@@ -49,6 +50,11 @@ export function withActiveConsumer(state: ConsumerRegistries, entry: NewActiveCo
     isPaused: entry.isPaused ?? false,
   };
   return { ...state, activeConsumers: new Map(state.activeConsumers).set(entry.id, complete) };
+}
+
+/** The entry of a consumer whose start was just answered; the backend polls before it answers, so what already arrived counts. */
+export function withStartedConsumer(state: ConsumerRegistries, entry: StartedConsumer, now: Date): ConsumerRegistries {
+  return withActiveConsumer(state, { ...entry, messageCount: state.consumerResults.get(entry.id)?.totalCount ?? 0 }, now);
 }
 
 export function withoutActiveConsumer(state: ConsumerRegistries, consumerId: string): ConsumerRegistries {
@@ -125,6 +131,10 @@ export function addActiveConsumer(entry: NewActiveConsumer): void {
   update((state) => withActiveConsumer(state, entry, new Date()));
 }
 
+export function addStartedConsumer(entry: StartedConsumer): void {
+  update((state) => withStartedConsumer(state, entry, new Date()));
+}
+
 export function removeActiveConsumer(consumerId: string): void {
   update((state) => withoutActiveConsumer(state, consumerId));
 }
@@ -145,9 +155,9 @@ export function removeConsumerResults(consumerId: string): void {
   update((state) => withoutConsumerResults(state, consumerId));
 }
 
-/** How many messages of the consumer have arrived since its results were created or cleared. */
-export function deliveredCount(consumerId: string): number {
-  return consumerRegistries.getState().consumerResults.get(consumerId)?.totalCount ?? 0;
+/** What the consumer delivered since its results were created or cleared; none before its first message. */
+export function consumerResultsOf(consumerId: string): ConsumerResults | undefined {
+  return consumerRegistries.getState().consumerResults.get(consumerId);
 }
 
 export function useActiveConsumers(): ReadonlyMap<string, ActiveConsumerEntry> {

@@ -2,14 +2,15 @@ import { useState } from "react";
 import { backend, rejectionText } from "@/backend";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import {
-  addActiveConsumer,
+  addStartedConsumer,
+  consumerResultsOf,
   initConsumerResults,
   removeActiveConsumer,
   removeConsumerResults,
   setActiveConsumerPaused,
 } from "@/consumers/registries";
 import { tabExists } from "./closing";
-import { clearMessages, setConsumerId, setPaused, tabState } from "./store";
+import { clearMessages, prependMessages, setConsumerId, setPaused, tabState } from "./store";
 
 export interface ConsumerActions {
   readonly starting: boolean;
@@ -47,8 +48,11 @@ export function useConsumerActions(tabId: string, clusterId: string, topicName: 
         clearMessages(tabId);
         onFreshList();
         setConsumerId(tabId, answer.consumerId);
-        addActiveConsumer({ id: answer.consumerId, clusterId, topic: topicName, source: "manual" });
-        initConsumerResults(answer.consumerId, topicName);
+        addStartedConsumer({ id: answer.consumerId, clusterId, topic: topicName, source: "manual" });
+        // The backend polls before it answers: batches filed before now found no tab to take them.
+        const arrived = consumerResultsOf(answer.consumerId);
+        if (arrived) prependMessages(tabId, [...arrived.messages].reverse());
+        else initConsumerResults(answer.consumerId, topicName);
         tabStore.getState().setHasActiveConsumer(tabId, true);
       }
     } catch (failure) {

@@ -46,7 +46,7 @@ function FileEditor({ file, isConnected }: { file: QueryFile; isConnected: boole
   const running = useMemo(() => runningQueriesOf(active, clusterId, parsed.statements), [active, clusterId, parsed.statements]);
   const runner = useQueryRunner(clusterId, key, isConnected, parsed, running);
   const stop = useCallback((consumerId: string) => void runner.stop(consumerId), [runner]);
-  const inlineResults = useInlineResults(clusterId, inline, running, parsed.statements, stop);
+  const inlineResults = useInlineResults(key, clusterId, inline, running, parsed.statements, stop);
 
   useEffect(() => {
     if (view.selectedLine === undefined && parsed.statements.length > 0) updateEditorState(key, { selectedLine: parsed.statements[0].line });

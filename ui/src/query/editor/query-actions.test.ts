@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { kafkaMessage } from "@/alerts/test-alerts";
-import { addActiveConsumer, addMessages, consumerRegistries, deliveredCount, emptyRegistries } from "@/consumers/registries";
+import { addMessages, addStartedConsumer, consumerRegistries, emptyRegistries } from "@/consumers/registries";
 import { parseDsl } from "@/query/language";
 import { statementLenses } from "@/query/language-support/code-lenses";
 import { startStatement, stopRunningQuery, type QueryActionDeps } from "./query-actions";
@@ -16,7 +16,7 @@ function deps(backend: Partial<QueryActionDeps["backend"]>) {
   };
   let clock = 0;
   const d: QueryActionDeps = {
-    backend: backend as QueryActionDeps["backend"], log, addActiveConsumer: vi.fn(), deliveredCount: () => 0, removeActiveConsumer: vi.fn(), now: () => (clock += 7),
+    backend: backend as QueryActionDeps["backend"], log, addStartedConsumer: vi.fn(), removeActiveConsumer: vi.fn(), now: () => (clock += 7),
   };
   return { d, entries };
 }
@@ -31,7 +31,7 @@ describe("starting and stopping statements", () => {
     const { d, entries } = deps({ startConsuming });
     expect(await startStatement(d, "c1", alert)).toBeUndefined();
     expect(startConsuming).toHaveBeenCalledWith({ clusterId: "c1", topicName: "orders", startFrom: { type: "timestamp", timestamp: "2024-01-01" } });
-    expect(d.addActiveConsumer).toHaveBeenCalledWith({ id: "k-1", clusterId: "c1", topic: "orders", source: "alert", messageCount: 0 });
+    expect(d.addStartedConsumer).toHaveBeenCalledWith({ id: "k-1", clusterId: "c1", topic: "orders", source: "alert" });
     expect(entries.map(([level, message]) => [level, message])).toEqual([
       ["info", 'Starting alert "big orders" consumer on topic: orders'],
       ["info", "Alert started: orders"],
@@ -46,7 +46,7 @@ describe("starting and stopping statements", () => {
   ])("reports %s as the start's failure", async (_case, answer, failure, logged) => {
     const { d, entries } = deps({ startConsuming: vi.fn(answer) });
     expect(await startStatement(d, "c1", alert)).toBe(failure);
-    expect(d.addActiveConsumer).not.toHaveBeenCalled();
+    expect(d.addStartedConsumer).not.toHaveBeenCalled();
     expect(entries.at(-1)!.slice(0, 2)).toEqual(["error", logged]);
     expect(entries.at(-1)![2]).toMatchObject({ details: `Topic: orders\nError: ${failure}` });
   });
@@ -59,7 +59,7 @@ describe("starting and stopping statements", () => {
       return { success: true, consumerId: "k-2" };
     });
     const { d } = deps({ startConsuming });
-    await startStatement({ ...d, addActiveConsumer, deliveredCount }, "c1", query);
+    await startStatement({ ...d, addStartedConsumer }, "c1", query);
     const running = runningQueriesOf(consumerRegistries.getState().activeConsumers, "c1", [query]);
     expect(statementLenses([query], running, new Map())[0].title).toBe("■ Stop | 1 message");
   });

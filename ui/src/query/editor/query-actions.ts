@@ -1,14 +1,13 @@
 import { rejectionText, type BackendClient, type ConsumeStartPosition } from "@/backend";
 import type { ActivityLog } from "@/activity-log";
-import type { NewActiveConsumer } from "@/consumers/registries";
+import type { StartedConsumer } from "@/consumers/registries";
 import type { DslOffset, DslStatement } from "@/query/language";
 import type { RunningQuery } from "./running-queries";
 
 export interface QueryActionDeps {
   readonly backend: Pick<BackendClient, "startConsuming" | "stopConsuming">;
   readonly log: Pick<ActivityLog, "info" | "warning" | "error">;
-  readonly addActiveConsumer: (entry: NewActiveConsumer) => void;
-  readonly deliveredCount: (consumerId: string) => number;
+  readonly addStartedConsumer: (entry: StartedConsumer) => void;
   readonly removeActiveConsumer: (consumerId: string) => void;
   readonly now?: () => number;
 }
@@ -43,9 +42,7 @@ export async function startStatement(deps: QueryActionDeps, clusterId: string, s
   try {
     const answer = await deps.backend.startConsuming({ clusterId, topicName: topic, startFrom: startPosition(statement.offset) });
     if (answer.success && answer.consumerId) {
-      // The consumer polls before its answer arrives, so its first messages may already be in.
-      const messageCount = deps.deliveredCount(answer.consumerId);
-      deps.addActiveConsumer({ id: answer.consumerId, clusterId, topic, source: isAlert ? "alert" : "manual", messageCount });
+      deps.addStartedConsumer({ id: answer.consumerId, clusterId, topic, source: isAlert ? "alert" : "manual" });
       deps.log.info(`${isAlert ? "Alert" : "Consumer"} started: ${topic}`, {
         category,
         durationMs: elapsed(),

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef } from "react";
 import { backend } from "@/backend";
 import { appActivityLog, useActivityLog } from "@/activity-log";
-import { addActiveConsumer, consumerRegistries, deliveredCount, removeActiveConsumer } from "@/consumers/registries";
+import { addStartedConsumer, consumerRegistries, removeActiveConsumer } from "@/consumers/registries";
 import type { DslParseResult } from "@/query/language";
 import { editorStateOf, updateEditorState } from "./editor-state";
 import { startStatement, stopRunningQuery, type QueryActionDeps } from "./query-actions";
@@ -24,7 +24,7 @@ export function useQueryRunner(
 ): QueryRunner {
   const log = useActivityLog(appActivityLog);
   const deps: QueryActionDeps = useMemo(
-    () => ({ backend, log: { info: log.info, warning: log.warning, error: log.error }, addActiveConsumer, deliveredCount, removeActiveConsumer }),
+    () => ({ backend, log: { info: log.info, warning: log.warning, error: log.error }, addStartedConsumer, removeActiveConsumer }),
     [log.info, log.warning, log.error],
   );
   const current = useRef({ parsed, running, isConnected });

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, useReducer } from "react";
+import { useCallback, useMemo } from "react";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import { consumerRegistries, removeConsumerResults } from "@/consumers/registries";
 import { useStoreState } from "@/state/store";
@@ -6,12 +6,8 @@ import type { DslStatement } from "@/query/language";
 import type { RunningQuery } from "@/query/editor/running-queries";
 import type { EditorZone } from "@/query/editor/code-editor-types";
 import { InlineResultPanel } from "./InlineResultPanel";
+import { hidePanel, rememberSize, showAllPanels, showPanel, usePanelMemory } from "./panel-memory";
 import { DEFAULT_CONTENT_HEIGHT, planPanels, zoneHeight } from "./panel-plan";
-
-interface RememberedSize {
-  readonly height: number;
-  readonly expanded: boolean;
-}
 
 export interface InlineResults {
   readonly zones: readonly EditorZone[];
@@ -22,7 +18,9 @@ export interface InlineResults {
   showAll(): void;
 }
 
+/** The result panels of the editor of `key` (cluster and file). */
 export function useInlineResults(
+  key: string,
   clusterId: string,
   enabled: boolean,
   running: ReadonlyMap<string, RunningQuery>,
@@ -31,22 +29,14 @@ export function useInlineResults(
 ): InlineResults {
   const results = useStoreState(consumerRegistries, (s) => s.consumerResults);
   const active = useStoreState(consumerRegistries, (s) => s.activeConsumers);
-  const [hidden, setHidden] = useState<ReadonlyMap<string, string>>(new Map());
-  const sizes = useRef(new Map<string, RememberedSize>());
-  const [layoutVersion, relayout] = useReducer((n: number) => n + 1, 0);
-
-  const remember = useCallback((consumerId: string, height: number, expanded: boolean) => {
-    const before = sizes.current.get(consumerId);
-    if (before?.height === height && before.expanded === expanded) return;
-    sizes.current.set(consumerId, { height, expanded });
-    relayout();
-  }, []);
+  const { sizes, hidden } = usePanelMemory(key);
+  const remember = useCallback((consumerId: string, height: number, expanded: boolean) => rememberSize(key, consumerId, { height, expanded }), [key]);
 
   const zones = useMemo(() => {
     if (!enabled) return [];
     return planPanels(running, results, active, statements, new Set(hidden.keys())).map((panel): EditorZone => {
       const record = results.get(panel.consumerId);
-      const size = sizes.current.get(panel.consumerId);
+      const size = sizes.get(panel.consumerId);
       const height = size?.height ?? DEFAULT_CONTENT_HEIGHT;
       const expanded = size?.expanded ?? (record?.messages.length ?? 0) > 0;
       return {
@@ -67,24 +57,19 @@ export function useInlineResults(
             onStop={() => onStop(panel.consumerId)}
             onClear={() => removeConsumerResults(panel.consumerId)}
             onOpenInTab={() => tabStore.getState().openResults(clusterId, panel.consumerId, panel.topic)}
-            onHide={() => setHidden((h) => new Map(h).set(panel.consumerId, panel.topic))}
+            onHide={() => hidePanel(key, panel.consumerId, panel.topic)}
             onLayout={(h, e) => remember(panel.consumerId, h, e)}
           />
         ),
       };
     });
-    // layoutVersion redraws the zones after a panel reported a new size.
-  }, [enabled, running, results, active, statements, hidden, clusterId, onStop, remember, layoutVersion]);
+  }, [enabled, running, results, active, statements, hidden, sizes, key, clusterId, onStop, remember]);
 
   return {
     zones,
     hiddenCount: hidden.size,
     hidden,
-    showOne: (consumerId) => setHidden((h) => {
-      const next = new Map(h);
-      next.delete(consumerId);
-      return next;
-    }),
-    showAll: () => setHidden(new Map()),
+    showOne: (consumerId) => showPanel(key, consumerId),
+    showAll: () => showAllPanels(key),
   };
 }
