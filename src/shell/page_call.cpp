@@ -2,11 +2,21 @@
 
 #include <cstring>
 
+#include "shell/page_text.h"
+
 namespace ovrel::shell {
 
 namespace {
 
 constexpr char message_separator = '\x1e';
+
+// The text made wholly ASCII (which also replaces invalid UTF-8), taking it.
+GBytes* ascii_bytes(char* text, std::size_t size)
+{
+    auto* ascii = new std::string(ascii_page_text({ text, size }));
+    g_free(text);
+    return g_bytes_new_with_free_func(ascii->c_str(), ascii->size() + 1, [](gpointer held) { delete static_cast<std::string*>(held); }, ascii);
+}
 
 }
 
@@ -41,14 +51,8 @@ GVariantPtr page_call_arguments(std::vector<std::string> messages)
         std::string().swap(messages[i]);
     }
     *end = '\0';
-    if (!g_utf8_validate_len(joined, size, nullptr)) {
-        char* valid = g_utf8_make_valid(joined, static_cast<gssize>(size));
-        g_free(joined);
-        joined = valid;
-        size = std::strlen(valid);
-    }
-    // Checked above, so the variant trusts it rather than reading it again.
-    GBytes* bytes = g_bytes_new_take(joined, size + 1);
+    // Checked here, so the variant trusts it rather than reading it again.
+    GBytes* bytes = is_ascii_text({ joined, size }) ? g_bytes_new_take(joined, size + 1) : ascii_bytes(joined, size);
     GVariant* text = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
     g_bytes_unref(bytes);
     GVariantBuilder arguments;

@@ -12,9 +12,10 @@ namespace ovrel::shell {
 extern char const page_receive_script[];
 
 // The call's arguments: {"messages": the texts joined by U+001E}, which no
-// JSON text holds (only an escape can put it in a string). Invalid UTF-8 is
-// replaced. The reference is ours: the web view reads the arguments but does
-// not take a floating reference, which would keep every text ever sent.
+// JSON text holds (only an escape can put it in a string), made wholly ASCII
+// (see ascii_page_text), which also replaces invalid UTF-8. The reference is
+// ours: the web view reads the arguments but does not take a floating
+// reference, which would keep every text ever sent.
 // The texts are freed as they are joined.
 GVariantPtr page_call_arguments(std::vector<std::string> messages);
 

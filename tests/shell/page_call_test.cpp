@@ -47,9 +47,9 @@ TEST(page_call_arguments, join_the_texts_in_order_by_the_record_separator)
         { "one text", { R"({"id":1})" }, R"({"id":1})" },
         { "three texts", { "[1]", "[2]", "[3]" }, "[1]\x1e[2]\x1e[3]" },
         { "an empty text among others", { "a", "", "b" }, "a\x1e\x1e" "b" },
-        { "text beyond ASCII", { "\"gr\xc3\xbc\xc3\x9f\"", "\"\xe2\x82\xac\"" }, "\"gr\xc3\xbc\xc3\x9f\"\x1e\"\xe2\x82\xac\"" },
-        { "invalid UTF-8, replaced", { "a\xff", "b" }, "a\xef\xbf\xbd\x1e" "b" },
-        { "a NUL byte, replaced rather than cutting the rest off", { std::string("a\0b", 3), "c" }, "a\xef\xbf\xbd" "b\x1e" "c" },
+        { "text beyond ASCII, escaped", { "\"gr\xc3\xbc\xc3\x9f\"", "\"\xe2\x82\xac\"" }, "\"gr\\u00fc\\u00df\"\x1e\"\\u20ac\"" },
+        { "invalid UTF-8, replaced", { "a\xff", "b" }, "a\\ufffd\x1e" "b" },
+        { "a NUL byte, replaced rather than cutting the rest off", { std::string("a\0b", 3), "c" }, "a\\ufffd" "b\x1e" "c" },
     };
     for (auto const& test : cases) {
         GVariantPtr arguments = page_call_arguments(test.messages);
