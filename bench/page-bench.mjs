@@ -19,6 +19,8 @@ const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
 const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
 const filtersOnly = process.env.OVREL_PAGE_BENCH_FILTERS_ONLY === "1";
 const ingestOnly = process.env.OVREL_PAGE_BENCH_INGEST_ONLY === "1";
+// One character beyond ASCII in every hundredth value, as real text has now and then.
+const nonAscii = process.env.OVREL_PAGE_BENCH_NON_ASCII === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
@@ -73,15 +75,34 @@ function memoryOf(pid) {
   }
 }
 
-// The process and everything it started (the web view's processes), summed.
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+}
+
+// The process and everything it started (the web view's processes), summed, and PSS by process name.
 function treeMemory(root) {
   const total = { pss: 0, rss: 0 };
+  const byProcess = new Map();
   for (const pid of processTree(root)) {
     const one = memoryOf(pid);
     total.pss += one.pss;
     total.rss += one.rss;
+    const name = pid === root ? "ovrel" : processName(pid);
+    byProcess.set(name, (byProcess.get(name) ?? 0) + one.pss);
   }
-  return { ...total, own: memoryOf(root) };
+  return { ...total, own: memoryOf(root), byProcess };
+}
+
+// Each process's share of a figure, beside the same process's share when idle.
+function recordByProcess(what, memory, idleMemory) {
+  for (const [name, pss] of memory.byProcess) {
+    record(`memory: ${what}, ${name} PSS (MB)`, pss);
+    if (idleMemory) record(`memory: ${what} above idle, ${name} PSS (MB)`, pss - (idleMemory.byProcess.get(name) ?? 0));
+  }
 }
 
 // Samples the tree's memory until stopped; yields the peaks.
@@ -301,6 +322,7 @@ async function filters(session, pid, topics, idleMemory) {
       record(`memory: ${size} x 1 KiB in one tab, PSS (MB)`, memory.pss);
       record(`memory: ${size} x 1 KiB in one tab, RSS (MB)`, memory.rss);
       record(`memory: ${size} x 1 KiB above idle, PSS (MB)`, memory.pss - idleMemory.pss);
+      recordByProcess(`${size} x 1 KiB in one tab`, memory, idleMemory);
     }
     await addTextFilter(session, "needle");
     const times = [];
@@ -380,7 +402,8 @@ async function prepareTopics(run) {
   await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
   for (const size of filterSizes) {
     const topic = name(`filter-${size}`);
-    await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', i % 2 ? '"text":"needle m' : '"text":"m') });
+    const text = (i) => (i % 2 ? '"text":"needle m' : '"text":"m') + (nonAscii && i % 100 === 0 ? "\u20ac" : "");
+    await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', text(i)) });
     topics.filters.set(size, topic);
   }
   if (filtersOnly) return topics;
@@ -411,6 +434,7 @@ async function benchRun(run) {
     record("memory: idle with one empty tab, PSS (MB)", idle.pss);
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
+    recordByProcess("idle with one empty tab", idle);
     if (!filtersOnly) await live(session, topics.live);
     await closeAllTabs(session);
     await filters(session, pid, topics.filters, idle);
