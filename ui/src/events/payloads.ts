@@ -1,5 +1,6 @@
 import type { KafkaMessage } from "@/backend";
 import { isLogLevel, type NewLogEntry } from "@/activity-log/entry";
+import { messageRecord } from "./message-record";
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -14,7 +15,8 @@ export interface PendingBatch {
 export function readBatch(payload: unknown): PendingBatch | null {
   if (!isRecord(payload) || typeof payload.consumerId !== "string" || !Array.isArray(payload.messages)) return null;
   // A message without its topic could not be filed under a consumer or matched by an alert.
-  const messages = payload.messages.filter((m): m is KafkaMessage => isRecord(m) && typeof m.topic === "string");
+  const messages: KafkaMessage[] = [];
+  for (const m of payload.messages) if (isRecord(m) && typeof m.topic === "string") messages.push(messageRecord(m as unknown as KafkaMessage));
   return messages.length > 0 ? { consumerId: payload.consumerId, messages } : null;
 }
 
