@@ -6,23 +6,31 @@ export interface MessageMemo {
   keyJson?: { readonly ok: true; readonly value: unknown } | { readonly ok: false };
 }
 
-const MEMO = Symbol("message memo");
-const sealedMemos = new WeakMap<KafkaMessage, MessageMemo>();
-
 /**
- * The message's memo, kept as long as the message lives, so a filter change over a full buffer parses nothing
- * again. It rides on the record itself, hidden from enumeration, copies and JSON: a lookup in
- * a side table cost as much as the comparison it saves.
+ * The memos of the messages one owner tests again and again (a tab's filters over its buffer), kept while both the
+ * table and the message live: the owner drops the table, and with it every memo, when it no longer needs them. A
+ * parsed value takes more room than its text, so nothing keeps one for a message tested once.
  */
-export function memoOf(message: KafkaMessage): MessageMemo {
-  const held = (message as { [MEMO]?: MessageMemo })[MEMO];
-  if (held !== undefined) return held;
-  const memo: MessageMemo = {};
-  if (Object.isExtensible(message)) Object.defineProperty(message, MEMO, { value: memo });
-  else {
-    const kept = sealedMemos.get(message);
-    if (kept !== undefined) return kept;
-    sealedMemos.set(message, memo);
+export class MessageMemos {
+  private readonly memos = new WeakMap<KafkaMessage, MessageMemo>();
+
+  of(message: KafkaMessage): MessageMemo {
+    let memo = this.memos.get(message);
+    if (memo === undefined) this.memos.set(message, (memo = {}));
+    return memo;
   }
-  return memo;
+}
+
+// Without a table only the last message's memo is kept, so the tests of several conditions over one message (the
+// alerts checking an arriving message) make it once.
+let lastMessage: KafkaMessage | null = null;
+let lastMemo: MessageMemo = {};
+
+export function memoOf(message: KafkaMessage, memos?: MessageMemos): MessageMemo {
+  if (memos !== undefined) return memos.of(message);
+  if (message !== lastMessage) {
+    lastMessage = message;
+    lastMemo = {};
+  }
+  return lastMemo;
 }

@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import { MessageMemos } from "@/lib/message-memo";
 import { SlidingList } from "@/lib/sliding-list";
 import { matchesFilters, type MessageFilter } from "./filters";
 
@@ -28,23 +29,37 @@ interface CacheEntry {
  */
 export class FilteredViewCache {
   private readonly entries = new Map<string, CacheEntry>();
+  private readonly memos = new Map<string, MessageMemos>();
 
   drop(tabId: string): void {
     this.entries.delete(tabId);
+    this.memos.delete(tabId);
   }
 
   view(tabId: string, buffer: MessageBuffer, filters: readonly MessageFilter[]): MessageBuffer {
+    const memos = this.memosOf(tabId, filters);
     const enabled = filters.filter((filter) => filter.enabled);
     if (enabled.length === 0) {
       this.entries.delete(tabId);
       return buffer;
     }
-    const matches = (message: KafkaMessage) => matchesFilters(message, enabled);
+    const matches = (message: KafkaMessage) => matchesFilters(message, enabled, memos);
     const entry = this.entries.get(tabId);
     if (!entry || entry.prevFilters !== filters || buffer.length === 0) return this.keep(tabId, buffer, filters, buffer.filter(matches));
     if (entry.prevRaw === buffer) return entry.result;
     const result = buffer.filteredSince(entry.prevRaw, entry.result, matches) ?? buffer.filter(matches);
     return this.keep(tabId, buffer, filters, result);
+  }
+
+  // What JSON Path filters parsed is kept while the tab has one, switched on or off, and dropped with the last.
+  private memosOf(tabId: string, filters: readonly MessageFilter[]): MessageMemos | undefined {
+    if (!filters.some((filter) => filter.type === "jsonPath")) {
+      this.memos.delete(tabId);
+      return undefined;
+    }
+    let memos = this.memos.get(tabId);
+    if (memos === undefined) this.memos.set(tabId, (memos = new MessageMemos()));
+    return memos;
   }
 
   private keep(tabId: string, buffer: MessageBuffer, filters: readonly MessageFilter[], result: MessageBuffer): MessageBuffer {

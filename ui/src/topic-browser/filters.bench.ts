@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { bench, describe } from "vitest";
 import type { KafkaMessage } from "@/backend";
+import { MessageMemos } from "@/lib/message-memo";
 import { matchesFilters, type MessageFilter } from "./filters";
 
 // A filter change over a full buffer: 50,000 messages of about 1 KiB of mixed-case JSON, each with a key and headers.
@@ -24,11 +25,13 @@ const messages: KafkaMessage[] = Array.from({ length: 50_000 }, (_, n) => ({
   headers: [{ key: "trace", value: `Trace-${n}` }, { key: "source", value: "Bench" }],
 }));
 
+// A tab keeps what its JSON Path filters parsed while it has one.
+const memos = new MessageMemos();
 let round = 0;
 // Every change makes new filter records, as the editors do; the typed text changes too.
 const change = (make: (n: number) => Omit<MessageFilter, "id" | "label" | "enabled">) => () => {
   const filter = { id: `f-${round}`, label: "Bench", enabled: true, ...make(round++) } as MessageFilter;
-  messages.filter((message) => matchesFilters(message, [filter]));
+  messages.filter((message) => matchesFilters(message, [filter], memos));
 };
 
 describe("a filter change over 50,000 buffered 1 KiB messages", () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { MessageMemos } from "@/lib/message-memo";
 import { matchesFilters, matchText, newFilterId, regexError, type MessageFilter } from "./filters";
 import { parseJsonPathFilter } from "./json-path";
 import { jsonMessage, message } from "./test-messages";
@@ -141,7 +142,8 @@ describe("what a filter needs from a message", () => {
       return original.call(this);
     };
     try {
-      const outcomes = [0, 1, 2].map(() => changes.map((change) => messages.filter((m) => matchesFilters(m, [filter({ ...change })])).length));
+      const memos = new MessageMemos();
+      const outcomes = [0, 1, 2].map(() => changes.map((change) => messages.filter((m) => matchesFilters(m, [filter({ ...change })], memos)).length));
       expect(outcomes[0]).toEqual([20, 20, 11, 20, 16, 20]);
       expect(outcomes[1]).toEqual(outcomes[0]);
       expect(outcomes[2]).toEqual(outcomes[0]);

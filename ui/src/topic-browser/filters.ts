@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import type { MessageMemos } from "@/lib/message-memo";
 import { evaluateCondition } from "@/query/language";
 import { caselessTest } from "./caseless-text";
 import { parseJsonPathFilter, type FieldCondition } from "./json-path";
@@ -73,7 +74,7 @@ function jsonPathCondition(expression: string): FieldCondition | null {
   return parsedExpressions.get(expression) ?? null;
 }
 
-type MessageTest = (message: KafkaMessage) => boolean;
+type MessageTest = (message: KafkaMessage, memos?: MessageMemos) => boolean;
 
 const always: MessageTest = () => true;
 
@@ -100,7 +101,7 @@ function messageTest(filter: MessageFilter): MessageTest {
     case "jsonPath": {
       if (!filter.value) return always;
       const condition = jsonPathCondition(filter.value);
-      return condition === null ? always : (message) => evaluateCondition(message, condition);
+      return condition === null ? always : (message, memos) => evaluateCondition(message, condition, memos);
     }
     case "partition": {
       const { partition } = filter;
@@ -118,14 +119,15 @@ function messageTest(filter: MessageFilter): MessageTest {
 // Filters are immutable records, so each one is turned into its test once.
 const messageTests = new WeakMap<MessageFilter, MessageTest>();
 
-export function matchesFilter(message: KafkaMessage, filter: MessageFilter): boolean {
+/** `memos` keeps what a JSON Path filter parsed for the next test of the same message. */
+export function matchesFilter(message: KafkaMessage, filter: MessageFilter, memos?: MessageMemos): boolean {
   let test = messageTests.get(filter);
   if (test === undefined) messageTests.set(filter, (test = messageTest(filter)));
-  return test(message);
+  return test(message, memos);
 }
 
 /** Every filter of the list matches; `enabled` is the caller's business. */
-export function matchesFilters(message: KafkaMessage, filters: readonly MessageFilter[]): boolean {
-  for (const filter of filters) if (!matchesFilter(message, filter)) return false;
+export function matchesFilters(message: KafkaMessage, filters: readonly MessageFilter[], memos?: MessageMemos): boolean {
+  for (const filter of filters) if (!matchesFilter(message, filter, memos)) return false;
   return true;
 }

@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import type { MessageMemos } from "@/lib/message-memo";
 import { parsedKey, parsedValue, type ParsedJson } from "./parsed-json";
 import type { DslCondition, DslValue } from "./types";
 
@@ -26,7 +27,8 @@ function step(current: unknown, element: string): FieldValue {
   return undefined;
 }
 
-export function resolveField(message: KafkaMessage, fieldPath: readonly string[]): FieldValue {
+/** `memos` keeps what was parsed for the next test of the same message; without, it is parsed again. */
+export function resolveField(message: KafkaMessage, fieldPath: readonly string[], memos?: MessageMemos): FieldValue {
   const head = fieldPath[0]?.toLowerCase();
   if (head === undefined || !MESSAGE_FIELDS.has(head)) return undefined;
   if (fieldPath.length === 1) {
@@ -34,8 +36,8 @@ export function resolveField(message: KafkaMessage, fieldPath: readonly string[]
     return message[head as "value" | "partition" | "offset" | "timestamp" | "topic"];
   }
   let parsed: ParsedJson;
-  if (head === "value") parsed = parsedValue(message);
-  else if (head === "key" && message.key) parsed = parsedKey(message as KafkaMessage & { readonly key: string });
+  if (head === "value") parsed = parsedValue(message, memos);
+  else if (head === "key" && message.key) parsed = parsedKey(message as KafkaMessage & { readonly key: string }, memos);
   else return undefined;
   if (!parsed.ok) return undefined;
   let current: unknown = parsed.value;
@@ -87,21 +89,21 @@ function compare(left: FieldValue, operator: string, right: DslValue): boolean {
   }
 }
 
-export function evaluateCondition(message: KafkaMessage, condition: DslCondition): boolean {
+export function evaluateCondition(message: KafkaMessage, condition: DslCondition, memos?: MessageMemos): boolean {
   switch (condition.type) {
     case "logical":
-      if (condition.operator === "NOT") return !evaluateCondition(message, condition.left);
+      if (condition.operator === "NOT") return !evaluateCondition(message, condition.left, memos);
       if (condition.operator === "AND") {
-        return evaluateCondition(message, condition.left) && (condition.right === undefined || evaluateCondition(message, condition.right));
+        return evaluateCondition(message, condition.left, memos) && (condition.right === undefined || evaluateCondition(message, condition.right, memos));
       }
       if (condition.operator === "OR") {
-        return evaluateCondition(message, condition.left) || (condition.right !== undefined && evaluateCondition(message, condition.right));
+        return evaluateCondition(message, condition.left, memos) || (condition.right !== undefined && evaluateCondition(message, condition.right, memos));
       }
       return false;
     case "comparison":
-      return compare(resolveField(message, condition.field), condition.operator, condition.value);
+      return compare(resolveField(message, condition.field, memos), condition.operator, condition.value);
     case "function": {
-      const resolved = resolveField(message, condition.field);
+      const resolved = resolveField(message, condition.field, memos);
       const text = (resolved === undefined || resolved === null ? "" : (textForm(resolved) ?? "")).toLowerCase();
       const argument = condition.argument.toLowerCase();
       if (condition.name === "CONTAINS") return text.includes(argument);

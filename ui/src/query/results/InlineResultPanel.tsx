@@ -3,6 +3,7 @@ import { ChevronDown, ChevronRight, EyeOff, Maximize2, Square, Trash2 } from "lu
 import { Virtuoso } from "react-virtuoso";
 import type { KafkaMessage } from "@/backend";
 import { cn } from "@/lib/cn";
+import { MessageMemos } from "@/lib/message-memo";
 import { evaluateCondition, type DslCondition } from "@/query/language";
 import { clampContentHeight, DEFAULT_CONTENT_HEIGHT } from "./panel-plan";
 import { clockTime, entryId } from "./entry-format";
@@ -41,7 +42,9 @@ export function InlineResultPanel(props: InlineResultPanelProps) {
   const [expanded, setExpanded] = useState(props.initialExpanded ?? false);
   const [height, setHeight] = useState(props.initialHeight ?? DEFAULT_CONTENT_HEIGHT);
   const [resizing, setResizing] = useState(false);
-  const shown = useMemo(() => (condition ? messages.filter((m) => evaluateCondition(m, condition)) : messages), [messages, condition]);
+  // The results are tested again at every change, so what the condition parsed is kept while the panel shows them.
+  const [memos] = useState(() => new MessageMemos());
+  const shown = useMemo(() => (condition ? messages.filter((m) => evaluateCondition(m, condition, memos)) : messages), [messages, condition, memos]);
   const previousCount = useRef(shown.length);
   useEffect(() => {
     if (!expanded && previousCount.current === 0 && shown.length > 0) {
