@@ -122,7 +122,8 @@ export class SlidingList<T> {
     if (items.length === 0 && this.length <= limit) return this;
     let log = this.log;
     // Appending in place is safe only at the end of the log; a list taken from further back gets a log of its own.
-    if (log.base + log.items.length !== this.to) log = this.copied(this.from);
+    // So does an empty list: one kept for long (a default state) would otherwise hold every entry added to it.
+    if (log.base + log.items.length !== this.to || this.length === 0) log = this.copied(this.from);
     for (const item of items) {
       log.items.push(item);
       if (log.weights && this.weigh) log.weights.push((log.weights[log.weights.length - 1] as number) + this.weigh(item));
