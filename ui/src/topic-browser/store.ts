@@ -162,19 +162,21 @@ export function resetColumnLayout(tabId: string, clusterId: string, topicName: s
   forgetColumnLayout(clusterId, topicName);
 }
 
-let indexedState: TopicBrowserState | null = null;
-let index: ReadonlyMap<string, string> = new Map();
+// Made again after any change: holding the state it was made from would keep a closed tab's messages.
+let index: ReadonlyMap<string, string> | null = null;
+topicBrowserStore.subscribe(() => {
+  index = null;
+});
 
 /** Consumer id to the registered tab that runs it. */
 export function consumerTabIndex(): ReadonlyMap<string, string> {
-  const state = topicBrowserStore.getState();
-  if (state !== indexedState) {
+  if (index === null) {
+    const state = topicBrowserStore.getState();
     const next = new Map<string, string>();
     for (const tabId of state.topicBrowserTabs) {
       const consumerId = state.tabs.get(tabId)?.consumerId;
       if (consumerId) next.set(consumerId, tabId);
     }
-    indexedState = state;
     index = next;
   }
   return index;
