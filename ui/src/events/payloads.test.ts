@@ -18,7 +18,7 @@ describe("readBatch", () => {
     const records = readBatch({ consumerId: "c-1", messages })!.messages;
     messages.forEach((message, i) => {
       const record = records[i]!;
-      // A record of its own, smaller than the parsed object, which can go.
+      // A record of its own: the parsed object can go.
       expect(record).not.toBe(message);
       expect({ ...record }).toStrictEqual(message);
       expect(Object.keys(record)).toEqual(Object.keys(message));
