@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "activity_log.h"
+#include "kafka_handles.h"
 #include "message_conversion.h"
 #include "time_text.h"
 
@@ -35,17 +36,6 @@ bool PollingTaskCount::wait_until_none(std::chrono::milliseconds timeout)
 namespace consumer {
 
 namespace {
-
-struct TopicDeleter {
-    void operator()(rd_kafka_topic_t* topic) const { rd_kafka_topic_destroy(topic); }
-};
-struct PartitionListDeleter {
-    void operator()(rd_kafka_topic_partition_list_t* list) const { rd_kafka_topic_partition_list_destroy(list); }
-};
-struct QueueDeleter {
-    void operator()(rd_kafka_queue_t* queue) const { rd_kafka_queue_destroy(queue); }
-};
-using PartitionList = std::unique_ptr<rd_kafka_topic_partition_list_t, PartitionListDeleter>;
 
 std::string quoted_topic(std::string_view topic)
 {
@@ -201,10 +191,7 @@ private:
     std::size_t m_count { 0 };
 };
 
-struct MessageDeleter {
-    void operator()(rd_kafka_message_t* message) const { rd_kafka_message_destroy(message); }
-};
-using OwnedMessage = std::unique_ptr<rd_kafka_message_t, MessageDeleter>;
+using OwnedMessage = KafkaHandle<rd_kafka_message_t, rd_kafka_message_destroy>;
 
 // Messages librdkafka handed over in one call and not yet handled.
 class FetchedMessages {
@@ -343,7 +330,7 @@ void consume_loop(PollingTask task)
     pthread_setname_np(pthread_self(), "ovrel-consume");
     auto const started = SteadyClock::now();
     {
-        std::unique_ptr<rd_kafka_queue_t, QueueDeleter> queue(rd_kafka_queue_get_consumer(task.consumer.get()));
+        KafkaQueue queue(rd_kafka_queue_get_consumer(task.consumer.get()));
         BatchText batch(task.consumer_id, task.topic, task.stop);
         FetchedMessages fetched;
         std::vector<ReceivedHeader> header_storage;
@@ -488,7 +475,7 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
 
     rd_kafka_metadata_t const* raw_metadata = nullptr;
     {
-        std::unique_ptr<rd_kafka_topic_t, TopicDeleter> topic_handle(rd_kafka_topic_new(handle, topic.c_str(), nullptr));
+        KafkaTopic topic_handle(rd_kafka_topic_new(handle, topic.c_str(), nullptr));
         if (!topic_handle)
             return consumer_error(std::string("Failed to fetch metadata: ") + rd_kafka_err2str(rd_kafka_last_error()));
         auto error = rd_kafka_metadata(handle, 0, topic_handle.get(), &raw_metadata, static_cast<int>(metadata_timeout.count()));
