@@ -17,6 +17,8 @@ const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
 const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
 const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
+const liveOnly = process.env.OVREL_PAGE_BENCH_LIVE_ONLY === "1";
+const stagesShown = process.env.OVREL_PAGE_BENCH_STAGES === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
@@ -193,6 +195,59 @@ async function frameTimes(session, ms) {
   return session.execute(readFrameLog);
 }
 
+// Times the page's own work by where it runs, summed per display frame: the shell's messages (their parsing
+// and the event handlers), frame callbacks and the microtasks after them (React's renders of store changes),
+// resize observers (the virtual list measuring rows) and timers. The rest of a frame is the engine's own
+// work (style, layout, painting) or idle.
+const startStageLog = `if (!window.__benchStages) {
+    const log = (window.__benchStages = { sums: {}, frames: [] });
+    const add = (stage, ms) => { log.sums[stage] = (log.sums[stage] ?? 0) + ms; };
+    const timed = (stage, work, after) => function (...args) {
+      const started = performance.now();
+      try { return work.apply(this, args); } finally {
+        const ended = performance.now();
+        add(stage, ended - started);
+        if (after) queueMicrotask(() => add(after, performance.now() - ended));
+      }
+    };
+    const bridge = window.__ovrelBridge;
+    bridge.receive = timed("shell messages", bridge.receive);
+    const frame = window.requestAnimationFrame.bind(window);
+    log.frame = frame;
+    window.requestAnimationFrame = (callback) => frame(timed("frame callbacks", callback, "microtasks after frame callbacks"));
+    const Observer = window.ResizeObserver;
+    window.ResizeObserver = class extends Observer {
+      constructor(callback) { super(timed("resize observers", callback, "microtasks after resize observers")); }
+    };
+    const timeout = window.setTimeout.bind(window);
+    window.setTimeout = (callback, ...rest) => timeout(typeof callback === "function" ? timed("timers", callback, "microtasks after timers") : callback, ...rest);
+  }
+  const log = window.__benchStages;
+  log.frames = [];
+  log.sums = {};
+  let last = 0;
+  const tick = (t) => {
+    if (!log.frames) return;
+    if (last) log.frames.push({ ms: t - last, ...log.sums });
+    last = t;
+    log.sums = {};
+    log.frame(tick);
+  };
+  log.frame(tick);`;
+const readStageLog = `const log = window.__benchStages; const frames = log.frames; log.frames = null; return frames;`;
+
+// Each stage's mean per frame over all frames and over the slowest twentieth (what sets the p95).
+function recordStages(prefix, frames) {
+  const stages = [...new Set(frames.flatMap((frame) => Object.keys(frame)))].filter((stage) => stage !== "ms");
+  const slowest = [...frames].sort((a, b) => b.ms - a.ms).slice(0, Math.max(1, Math.ceil(frames.length / 20)));
+  const mean = (list, read) => list.reduce((sum, frame) => sum + read(frame), 0) / list.length;
+  const rest = (frame) => frame.ms - stages.reduce((sum, stage) => sum + (frame[stage] ?? 0), 0);
+  for (const [name, read] of [["frame", (frame) => frame.ms], ...stages.map((stage) => [stage, (frame) => frame[stage] ?? 0]), ["the rest (engine, idle)", rest]]) {
+    record(`${prefix}: ${name}, mean per frame (ms)`, mean(frames, read));
+    record(`${prefix}: ${name}, mean in the slowest 5% of frames (ms)`, mean(slowest, read));
+  }
+}
+
 async function roundTrip(session) {
   const started = performance.now();
   await session.execute("return 1");
@@ -247,12 +302,16 @@ async function ingest(session, pid, topic) {
 }
 
 async function live(session, topic) {
+  if (stagesShown) await session.execute(startStageLog);
   const idle = await frameTimes(session, 3000);
+  if (stagesShown) recordStages("idle page stages", await session.execute(readStageLog));
   await openTopicBrowser(session, topic, { from: "Latest", max: liveCount });
   await sleep(1000);
   await session.execute(startFrameLog);
+  if (stagesShown) await session.execute(startStageLog);
   await produce(topic, liveCount, 200, { perTick: 250 });
   const busy = await session.execute(readFrameLog);
+  if (stagesShown) recordStages("live 5,000 msg/s stages", await session.execute(readStageLog));
   record("live 5,000 msg/s: idle page frame p95 (ms)", quantile(idle.deltas, 0.95));
   record("live 5,000 msg/s: frame p95 (ms)", quantile(busy.deltas, 0.95));
   record("live 5,000 msg/s: frames/s", busy.frames / (liveCount / 5000));
@@ -361,6 +420,7 @@ async function prepareTopics(run) {
   const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
   await produce(topics.empty, 1, 200);
   await produce(topics.live, 1, 200);
+  if (liveOnly) return topics;
   await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
   for (const size of filterSizes) {
     const topic = name(`filter-${size}`);
@@ -373,7 +433,7 @@ async function prepareTopics(run) {
 }
 
 async function benchRun(run) {
-  record("start-up: process start to first content (ms)", await startUp());
+  if (!liveOnly) record("start-up: process start to first content (ms)", await startUp());
   if (startUpOnly) return;
   const topics = await prepareTopics(run);
 
@@ -383,6 +443,10 @@ async function benchRun(run) {
     await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);
     await openTopicBrowser(session, topics.empty, { from: "Latest", max: 1000 });
     await sleep(3000);
+    if (liveOnly) {
+      await live(session, topics.live);
+      return;
+    }
     const idle = treeMemory(pid);
     const floor = await floorMemory();
     record("memory: bare web view floor, PSS (MB)", floor.pss);

@@ -6,7 +6,8 @@
 #
 # OVREL_PAGE_BENCH_MESSAGES (1000000) ingested, OVREL_PAGE_BENCH_LIVE (50000)
 # streamed live, OVREL_PAGE_BENCH_FILTER_SIZES (1000,10000,50000),
-# OVREL_PAGE_BENCH_STARTUP_ONLY (1: only the start-up), OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
+# OVREL_PAGE_BENCH_STARTUP_ONLY (1: only the start-up), OVREL_PAGE_BENCH_LIVE_ONLY (1: only
+# the live stream), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go), OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
 # (47092; the broker takes six ports from it) and OVREL_E2E_APP (another
 # binary of the application) change what it does.
 set -euo pipefail
