@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
@@ -16,6 +16,7 @@ export interface MessageListProps {
   readonly columns: readonly ColumnEntry[];
   readonly compacted: boolean;
   readonly expanded: ReadonlySet<string>;
+  /** Stable across renders, so rows that did not change are not drawn again. */
   readonly onToggleRow: (key: string) => void;
   readonly following: boolean;
   readonly onFollowingChange: (following: boolean) => void;
@@ -37,6 +38,8 @@ export function MessageList(props: MessageListProps) {
   const rows = useMemo(() => messages.asArray("newestFirst"), [messages]);
   const followingRef = useRef(following);
   followingRef.current = following;
+  const toggle = useCallback((message: KafkaMessage) => onToggleRow(rowKey(tabId, message)), [tabId, onToggleRow]);
+  const openMenu = useCallback((event: MouseEvent, message: KafkaMessage) => setMenu({ x: event.clientX, y: event.clientY, message }), []);
 
   // Only a change of length scrolls; turning follow mode on scrolls by itself (smoothly, from the Follow button).
   useEffect(() => {
@@ -77,20 +80,19 @@ export function MessageList(props: MessageListProps) {
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}
         atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
-        computeItemKey={(_, message) => rowKey(tabId, message)}
-        itemContent={(_, message) => {
-          const key = rowKey(tabId, message);
-          return (
-            <MessageRow
-              message={message}
-              columns={columns}
-              compacted={compacted}
-              expanded={expanded.has(key)}
-              onToggle={() => onToggleRow(key)}
-              onContextMenu={(event, target) => setMenu({ x: event.clientX, y: event.clientY, message: target })}
-            />
-          );
-        }}
+        // Rows are keyed by their place (the list's default). While following, a frame's messages then update
+        // the rows in view instead of replacing them; otherwise the first item index moves with the rows added
+        // above, so each message keeps its key and its row.
+        itemContent={(_, message) => (
+          <MessageRow
+            message={message}
+            columns={columns}
+            compacted={compacted}
+            expanded={expanded.has(rowKey(tabId, message))}
+            onToggle={toggle}
+            onContextMenu={openMenu}
+          />
+        )}
       />
       {menu && <RowContextMenu tabId={tabId} menu={menu} onClose={() => setMenu(null)} />}
     </div>

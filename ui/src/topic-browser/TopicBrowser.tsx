@@ -48,14 +48,16 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
   const actions = useConsumerActions(tabId, clusterId, topicName, freshList);
   const running = tab.consumerId !== null;
 
-  const toggleRow = (key: string) => {
-    const next = new Set(expanded);
+  const expandedRef = useRef(expanded);
+  expandedRef.current = expanded;
+  const toggleRow = useCallback((key: string) => {
+    const next = new Set(expandedRef.current);
     if (!next.delete(key)) {
       next.add(key);
       setFollowing(false);
     }
     setExpanded(next);
-  };
+  }, []);
 
   const exportAs = async (format: ExportFormat) => {
     setExporting(true);
