@@ -197,7 +197,8 @@ async function frameTimes(session, ms) {
 
 // Times the page's own work by where it runs, summed per display frame: the shell's messages (their parsing
 // and the event handlers), frame callbacks and the microtasks after them (React's renders of store changes),
-// resize observers (the virtual list measuring rows) and timers. The rest of a frame is the engine's own
+// resize observers (the virtual list measuring rows), timers, and reads of the layout that force style and
+// layout at once (counted also in the stage they happen in). The rest of a frame is the engine's own
 // work (style, layout, painting) or idle.
 const startStageLog = `if (!window.__benchStages) {
     const log = (window.__benchStages = { sums: {}, frames: [] });
@@ -219,6 +220,12 @@ const startStageLog = `if (!window.__benchStages) {
     window.ResizeObserver = class extends Observer {
       constructor(callback) { super(timed("resize observers", callback, "microtasks after resize observers")); }
     };
+    // Reads of the layout that force style and layout to be brought up to date at once.
+    for (const [proto, name] of [[Element.prototype, "getBoundingClientRect"], [Element.prototype, "getClientRects"]]) proto[name] = timed("forced layout " + name, proto[name]);
+    for (const [proto, name] of [[Element.prototype, "scrollTop"], [Element.prototype, "scrollHeight"], [Element.prototype, "clientHeight"], [HTMLElement.prototype, "offsetHeight"], [HTMLElement.prototype, "offsetWidth"], [HTMLElement.prototype, "offsetTop"]]) {
+      const property = Object.getOwnPropertyDescriptor(proto, name);
+      Object.defineProperty(proto, name, { ...property, get: timed("forced layout " + name, property.get) });
+    }
     const timeout = window.setTimeout.bind(window);
     window.setTimeout = (callback, ...rest) => timeout(typeof callback === "function" ? timed("timers", callback, "microtasks after timers") : callback, ...rest);
   }
@@ -241,7 +248,8 @@ function recordStages(prefix, frames) {
   const stages = [...new Set(frames.flatMap((frame) => Object.keys(frame)))].filter((stage) => stage !== "ms");
   const slowest = [...frames].sort((a, b) => b.ms - a.ms).slice(0, Math.max(1, Math.ceil(frames.length / 20)));
   const mean = (list, read) => list.reduce((sum, frame) => sum + read(frame), 0) / list.length;
-  const rest = (frame) => frame.ms - stages.reduce((sum, stage) => sum + (frame[stage] ?? 0), 0);
+  const own = stages.filter((stage) => !stage.startsWith("forced layout"));
+  const rest = (frame) => frame.ms - own.reduce((sum, stage) => sum + (frame[stage] ?? 0), 0);
   for (const [name, read] of [["frame", (frame) => frame.ms], ...stages.map((stage) => [stage, (frame) => frame[stage] ?? 0]), ["the rest (engine, idle)", rest]]) {
     record(`${prefix}: ${name}, mean per frame (ms)`, mean(frames, read));
     record(`${prefix}: ${name}, mean in the slowest 5% of frames (ms)`, mean(slowest, read));
@@ -301,6 +309,27 @@ async function ingest(session, pid, topic) {
   await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
 }
 
+// CPU seconds the web view's processes spent, all threads and the main threads (where script, style, layout
+// and painting run): steadier than frame times on a loaded machine.
+function webCpuSeconds() {
+  const ticks = (path) => {
+    const stat = readFileSync(path, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  };
+  let all = 0;
+  let main = 0;
+  for (const pid of processTree(appPid()).slice(1)) {
+    try {
+      all += ticks(`/proc/${pid}/stat`);
+      main += ticks(`/proc/${pid}/task/${pid}/stat`);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return { all: all / 100, main: main / 100 };
+}
+
 async function live(session, topic) {
   if (stagesShown) await session.execute(startStageLog);
   const idle = await frameTimes(session, 3000);
@@ -309,9 +338,15 @@ async function live(session, topic) {
   await sleep(1000);
   await session.execute(startFrameLog);
   if (stagesShown) await session.execute(startStageLog);
+  const cpuBefore = webCpuSeconds();
   await produce(topic, liveCount, 200, { perTick: 250 });
   const busy = await session.execute(readFrameLog);
-  if (stagesShown) recordStages("live 5,000 msg/s stages", await session.execute(readStageLog));
+  const cpuAfter = webCpuSeconds();
+  if (stagesShown) {
+    recordStages("live 5,000 msg/s stages", await session.execute(readStageLog));
+    record("live 5,000 msg/s stages: web process CPU, main threads (s)", cpuAfter.main - cpuBefore.main);
+    record("live 5,000 msg/s stages: web process CPU, all threads (s)", cpuAfter.all - cpuBefore.all);
+  }
   record("live 5,000 msg/s: idle page frame p95 (ms)", quantile(idle.deltas, 0.95));
   record("live 5,000 msg/s: frame p95 (ms)", quantile(busy.deltas, 0.95));
   record("live 5,000 msg/s: frames/s", busy.frames / (liveCount / 5000));
