@@ -72,6 +72,41 @@ describe("the message list", () => {
     expect(values()).toEqual(["6", "5", "4", "3", "2", "1"]);
   });
 
+  it.each([
+    // Following, the rows in view take the newest messages into the nodes they have.
+    [true, ["9", "8", "7", "6", "5", "4"], [0, 1, 2, 3, 4, 5]],
+    // Scrolled away, each message keeps its row; the new ones get rows of their own.
+    [false, ["9", "8", "7", "6", "5", "4"], [null, null, null, 0, 1, 2]],
+  ])("keeps the row nodes when messages arrive in front, following: %s", async (following, shown, reused) => {
+    const sized = (list: MessageBuffer) => (
+      <VirtuosoMockContext.Provider value={{ viewportHeight: 120, itemHeight: 20 }}>
+        <MessageList
+          tabId="tab-nodes"
+          messages={list}
+          columns={visibleColumns(defaultColumnLayout)}
+          compacted={false}
+          expanded={new Set()}
+          onToggleRow={() => {}}
+          following={following}
+          onFollowingChange={() => {}}
+          scrollerRef={{ current: null }}
+          onConfigureColumns={() => {}}
+        />
+      </VirtuosoMockContext.Provider>
+    );
+    const rows = () => screen.getAllByTestId("message-row");
+    const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
+    let list = prependToBuffer(emptyBuffer(), frame(0, 7), 50);
+    const view = render(sized(list));
+    const before = rows();
+    list = prependToBuffer(list, frame(7, 3), 50);
+    view.rerender(sized(list));
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    const after = rows();
+    expect(after.map((row) => /value-(\d+)/.exec(row.textContent ?? "")?.[1]).slice(0, shown.length)).toEqual(shown);
+    expect(after.slice(0, reused.length).map((row) => (before.includes(row) ? before.indexOf(row) : null))).toEqual(reused);
+  });
+
   it("scrolls to the newest message on the next frame while following", async () => {
     const { scroller, grow } = showList(true);
     await grow(5);
