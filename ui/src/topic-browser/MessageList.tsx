@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
@@ -30,6 +30,26 @@ function useFirstItemIndex(count: number, following: boolean): number {
   return anchor.current.firstItemIndex;
 }
 
+/** The column titles; drawn again only when the columns change, not with every frame of messages. */
+const ListHeader = memo(function ListHeader({ columns, onConfigureColumns }: { columns: readonly ColumnEntry[]; onConfigureColumns: () => void }) {
+  return (
+    <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
+      <span className="w-3 shrink-0" />
+      {columns.map((entry) => (
+        <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
+          {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
+        </div>
+      ))}
+      <Tooltip>
+        <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={onConfigureColumns} />}>
+          <Settings2 />
+        </TooltipTrigger>
+        <TooltipContent>Configure columns</TooltipContent>
+      </Tooltip>
+    </div>
+  );
+});
+
 export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
@@ -59,20 +79,7 @@ export function MessageList(props: MessageListProps) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
-        <span className="w-3 shrink-0" />
-        {columns.map((entry) => (
-          <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
-            {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
-          </div>
-        ))}
-        <Tooltip>
-          <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={props.onConfigureColumns} />}>
-            <Settings2 />
-          </TooltipTrigger>
-          <TooltipContent>Configure columns</TooltipContent>
-        </Tooltip>
-      </div>
+      <ListHeader columns={columns} onConfigureColumns={props.onConfigureColumns} />
       <Virtuoso
         className="min-h-0 flex-1"
         data={rows as KafkaMessage[]}
