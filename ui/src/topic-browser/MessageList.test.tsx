@@ -107,6 +107,33 @@ describe("the message list", () => {
     expect(after.slice(0, reused.length).map((row) => (before.includes(row) ? before.indexOf(row) : null))).toEqual(reused);
   });
 
+  it("does not read the scroller's layout again when a frame of messages is drawn", () => {
+    // The props other than the messages keep their identity, as the topic browser's do.
+    const scrollerRef = { current: null as HTMLElement | null };
+    const columns = visibleColumns(defaultColumnLayout);
+    const expanded = new Set<string>();
+    const ignore = () => {};
+    const list = (count: number) => (
+      <MessageList
+        tabId="tab-reads"
+        messages={messages(count)}
+        columns={columns}
+        compacted={false}
+        expanded={expanded}
+        onToggleRow={ignore}
+        following
+        onFollowingChange={ignore}
+        scrollerRef={scrollerRef}
+        onConfigureColumns={ignore}
+      />
+    );
+    const view = render(list(3));
+    let reads = 0;
+    Object.defineProperty(scrollerRef.current!, "scrollTop", { get: () => (reads++, 0), set: () => {}, configurable: true });
+    for (let count = 4; count < 8; count++) view.rerender(list(count));
+    expect(reads).toBe(0);
+  });
+
   it("scrolls to the newest message on the next frame while following", async () => {
     const { scroller, grow } = showList(true);
     await grow(5);

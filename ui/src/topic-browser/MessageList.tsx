@@ -68,14 +68,36 @@ export function MessageList(props: MessageListProps) {
     return () => cancelAnimationFrame(frame);
   }, [messages.length, scrollerRef]);
 
-  const attachScroller = (element: HTMLElement | Window | null) => {
-    const scroller = element instanceof HTMLElement ? element : null;
-    if (scrollerRef.current === scroller) return;
-    scrollerRef.current = scroller;
-    scroller?.addEventListener("scroll", () => {
-      if (followingRef.current && leavesFollowMode(scroller.scrollTop)) onFollowingChange(false);
-    });
-  };
+  // The list's props keep their identity across renders: a new scroller callback makes the list measure its
+  // scroller again in the commit, forcing style and layout on every frame of messages.
+  const attachScroller = useCallback(
+    (element: HTMLElement | Window | null) => {
+      const scroller = element instanceof HTMLElement ? element : null;
+      if (scrollerRef.current === scroller) return;
+      scrollerRef.current = scroller;
+      scroller?.addEventListener("scroll", () => {
+        if (followingRef.current && leavesFollowMode(scroller.scrollTop)) onFollowingChange(false);
+      });
+    },
+    [scrollerRef, onFollowingChange],
+  );
+  const followAtTop = useCallback((atTop: boolean) => atTop && onFollowingChange(true), [onFollowingChange]);
+  // Rows are keyed by their place (the list's default). While following, a frame's messages then update the
+  // rows in view instead of replacing them; otherwise the first item index moves with the rows added above, so
+  // each message keeps its key and its row.
+  const rowContent = useCallback(
+    (_: number, message: KafkaMessage) => (
+      <MessageRow
+        message={message}
+        columns={columns}
+        compacted={compacted}
+        expanded={expanded.has(rowKey(tabId, message))}
+        onToggle={toggle}
+        onContextMenu={openMenu}
+      />
+    ),
+    [columns, compacted, expanded, tabId, toggle, openMenu],
+  );
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
@@ -86,20 +108,8 @@ export function MessageList(props: MessageListProps) {
         firstItemIndex={firstItemIndex}
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}
-        atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
-        // Rows are keyed by their place (the list's default). While following, a frame's messages then update
-        // the rows in view instead of replacing them; otherwise the first item index moves with the rows added
-        // above, so each message keeps its key and its row.
-        itemContent={(_, message) => (
-          <MessageRow
-            message={message}
-            columns={columns}
-            compacted={compacted}
-            expanded={expanded.has(rowKey(tabId, message))}
-            onToggle={toggle}
-            onContextMenu={openMenu}
-          />
-        )}
+        atTopStateChange={followAtTop}
+        itemContent={rowContent}
       />
       {menu && <RowContextMenu tabId={tabId} menu={menu} onClose={() => setMenu(null)} />}
     </div>
