@@ -8,6 +8,27 @@ import { MessageList } from "./MessageList";
 import { bufferOf, message } from "./test-messages";
 
 const messages = (count: number) => bufferOf(Array.from({ length: count }, (_, offset) => message({ offset })));
+const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
+
+/** The list in a viewport of the given height with rows 20 px high. */
+function sizedList(tabId: string, list: MessageBuffer, following: boolean, viewportHeight: number) {
+  return (
+    <VirtuosoMockContext.Provider value={{ viewportHeight, itemHeight: 20 }}>
+      <MessageList
+        tabId={tabId}
+        messages={list}
+        columns={visibleColumns(defaultColumnLayout)}
+        compacted={false}
+        expanded={new Set()}
+        onToggleRow={() => {}}
+        following={following}
+        onFollowingChange={() => {}}
+        scrollerRef={{ current: null }}
+        onConfigureColumns={() => {}}
+      />
+    </VirtuosoMockContext.Provider>
+  );
+}
 
 function showList(following: boolean) {
   const scrollerRef = createRef<HTMLElement | null>() as { current: HTMLElement | null };
@@ -45,24 +66,8 @@ describe("the message list", () => {
   });
 
   it("shows the rows newest first, also after frames in front and the oldest falling off", async () => {
-    const sized = (list: MessageBuffer) => (
-      <VirtuosoMockContext.Provider value={{ viewportHeight: 2000, itemHeight: 20 }}>
-        <MessageList
-          tabId="tab-rows"
-          messages={list}
-          columns={visibleColumns(defaultColumnLayout)}
-          compacted={false}
-          expanded={new Set()}
-          onToggleRow={() => {}}
-          following={false}
-          onFollowingChange={() => {}}
-          scrollerRef={{ current: null }}
-          onConfigureColumns={() => {}}
-        />
-      </VirtuosoMockContext.Provider>
-    );
+    const sized = (list: MessageBuffer) => sizedList("tab-rows", list, false, 2000);
     const values = () => screen.getAllByTestId("message-row").map((row) => /value-(\d+)/.exec(row.textContent ?? "")?.[1]);
-    const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
     let list = prependToBuffer(emptyBuffer(), frame(0, 4), 6);
     const view = render(sized(list));
     expect(values()).toEqual(["3", "2", "1", "0"]);
@@ -78,24 +83,8 @@ describe("the message list", () => {
     // Scrolled away, each message keeps its row; the new ones get rows of their own.
     [false, ["9", "8", "7", "6", "5", "4"], [null, null, null, 0, 1, 2]],
   ])("keeps the row nodes when messages arrive in front, following: %s", async (following, shown, reused) => {
-    const sized = (list: MessageBuffer) => (
-      <VirtuosoMockContext.Provider value={{ viewportHeight: 120, itemHeight: 20 }}>
-        <MessageList
-          tabId="tab-nodes"
-          messages={list}
-          columns={visibleColumns(defaultColumnLayout)}
-          compacted={false}
-          expanded={new Set()}
-          onToggleRow={() => {}}
-          following={following}
-          onFollowingChange={() => {}}
-          scrollerRef={{ current: null }}
-          onConfigureColumns={() => {}}
-        />
-      </VirtuosoMockContext.Provider>
-    );
+    const sized = (list: MessageBuffer) => sizedList("tab-nodes", list, following, 120);
     const rows = () => screen.getAllByTestId("message-row");
-    const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
     let list = prependToBuffer(emptyBuffer(), frame(0, 7), 50);
     const view = render(sized(list));
     const before = rows();
