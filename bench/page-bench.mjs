@@ -16,11 +16,12 @@ const ingestCount = Number(process.env.OVREL_PAGE_BENCH_MESSAGES ?? 1_000_000);
 const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
 const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
-const startUpOnly = process.env.OVREL_PAGE_BENCH_STARTUP_ONLY === "1";
-const filtersOnly = process.env.OVREL_PAGE_BENCH_FILTERS_ONLY === "1";
-const ingestOnly = process.env.OVREL_PAGE_BENCH_INGEST_ONLY === "1";
+// OVREL_PAGE_BENCH_ONLY runs one part: startup, live, filters (memory, filters and regex) or ingest.
+const only = process.env.OVREL_PAGE_BENCH_ONLY ?? "";
+if (!["", "startup", "live", "filters", "ingest"].includes(only)) throw new Error(`page-bench: OVREL_PAGE_BENCH_ONLY=${only} is none of startup, live, filters, ingest`);
 // One character beyond ASCII in every hundredth value, as real text has now and then.
 const nonAscii = process.env.OVREL_PAGE_BENCH_NON_ASCII === "1";
+const stagesShown = process.env.OVREL_PAGE_BENCH_STAGES === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
@@ -216,6 +217,67 @@ async function frameTimes(session, ms) {
   return session.execute(readFrameLog);
 }
 
+// Times the page's own work by where it runs, summed per display frame: the shell's messages (their parsing
+// and the event handlers), frame callbacks and the microtasks after them (React's renders of store changes),
+// resize observers (the virtual list measuring rows), timers, and reads of the layout that force style and
+// layout at once (counted also in the stage they happen in). The rest of a frame is the engine's own
+// work (style, layout, painting) or idle.
+const startStageLog = `if (!window.__benchStages) {
+    const log = (window.__benchStages = { sums: {}, frames: [] });
+    const add = (stage, ms) => { log.sums[stage] = (log.sums[stage] ?? 0) + ms; };
+    const timed = (stage, work, after) => function (...args) {
+      const started = performance.now();
+      try { return work.apply(this, args); } finally {
+        const ended = performance.now();
+        add(stage, ended - started);
+        if (after) queueMicrotask(() => add(after, performance.now() - ended));
+      }
+    };
+    const bridge = window.__ovrelBridge;
+    bridge.receive = timed("shell messages", bridge.receive);
+    const frame = window.requestAnimationFrame.bind(window);
+    log.frame = frame;
+    window.requestAnimationFrame = (callback) => frame(timed("frame callbacks", callback, "microtasks after frame callbacks"));
+    const Observer = window.ResizeObserver;
+    window.ResizeObserver = class extends Observer {
+      constructor(callback) { super(timed("resize observers", callback, "microtasks after resize observers")); }
+    };
+    // Reads of the layout that force style and layout to be brought up to date at once.
+    for (const [proto, name] of [[Element.prototype, "getBoundingClientRect"], [Element.prototype, "getClientRects"]]) proto[name] = timed("forced layout " + name, proto[name]);
+    for (const [proto, name] of [[Element.prototype, "scrollTop"], [Element.prototype, "scrollHeight"], [Element.prototype, "clientHeight"], [HTMLElement.prototype, "offsetHeight"], [HTMLElement.prototype, "offsetWidth"], [HTMLElement.prototype, "offsetTop"]]) {
+      const property = Object.getOwnPropertyDescriptor(proto, name);
+      Object.defineProperty(proto, name, { ...property, get: timed("forced layout " + name, property.get) });
+    }
+    const timeout = window.setTimeout.bind(window);
+    window.setTimeout = (callback, ...rest) => timeout(typeof callback === "function" ? timed("timers", callback, "microtasks after timers") : callback, ...rest);
+  }
+  const log = window.__benchStages;
+  log.frames = [];
+  log.sums = {};
+  let last = 0;
+  const tick = (t) => {
+    if (!log.frames) return;
+    if (last) log.frames.push({ ms: t - last, ...log.sums });
+    last = t;
+    log.sums = {};
+    log.frame(tick);
+  };
+  log.frame(tick);`;
+const readStageLog = `const log = window.__benchStages; const frames = log.frames; log.frames = null; return frames;`;
+
+// Each stage's mean per frame over all frames and over the slowest twentieth (what sets the p95).
+function recordStages(prefix, frames) {
+  const stages = [...new Set(frames.flatMap((frame) => Object.keys(frame)))].filter((stage) => stage !== "ms");
+  const slowest = [...frames].sort((a, b) => b.ms - a.ms).slice(0, Math.max(1, Math.ceil(frames.length / 20)));
+  const mean = (list, read) => list.reduce((sum, frame) => sum + read(frame), 0) / list.length;
+  const own = stages.filter((stage) => !stage.startsWith("forced layout"));
+  const rest = (frame) => frame.ms - own.reduce((sum, stage) => sum + (frame[stage] ?? 0), 0);
+  for (const [name, read] of [["frame", (frame) => frame.ms], ...stages.map((stage) => [stage, (frame) => frame[stage] ?? 0]), ["the rest (engine, idle)", rest]]) {
+    record(`${prefix}: ${name}, mean per frame (ms)`, mean(frames, read));
+    record(`${prefix}: ${name}, mean in the slowest 5% of frames (ms)`, mean(slowest, read));
+  }
+}
+
 async function roundTrip(session) {
   const started = performance.now();
   await session.execute("return 1");
@@ -269,13 +331,44 @@ async function ingest(session, pid, topic) {
   await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
 }
 
+// CPU seconds the web view's processes spent, all threads and the main threads (where script, style, layout
+// and painting run): steadier than frame times on a loaded machine.
+function webCpuSeconds() {
+  const ticks = (path) => {
+    const stat = readFileSync(path, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  };
+  let all = 0;
+  let main = 0;
+  for (const pid of processTree(appPid()).slice(1)) {
+    try {
+      all += ticks(`/proc/${pid}/stat`);
+      main += ticks(`/proc/${pid}/task/${pid}/stat`);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return { all: all / 100, main: main / 100 };
+}
+
 async function live(session, topic) {
+  if (stagesShown) await session.execute(startStageLog);
   const idle = await frameTimes(session, 3000);
+  if (stagesShown) recordStages("idle page stages", await session.execute(readStageLog));
   await openTopicBrowser(session, topic, { from: "Latest", max: liveCount });
   await sleep(1000);
   await session.execute(startFrameLog);
+  if (stagesShown) await session.execute(startStageLog);
+  const cpuBefore = webCpuSeconds();
   await produce(topic, liveCount, 200, { perTick: 250 });
   const busy = await session.execute(readFrameLog);
+  const cpuAfter = webCpuSeconds();
+  if (stagesShown) {
+    recordStages("live 5,000 msg/s stages", await session.execute(readStageLog));
+    record("live 5,000 msg/s stages: web process CPU, main threads (s)", cpuAfter.main - cpuBefore.main);
+    record("live 5,000 msg/s stages: web process CPU, all threads (s)", cpuAfter.all - cpuBefore.all);
+  }
   record("live 5,000 msg/s: idle page frame p95 (ms)", quantile(idle.deltas, 0.95));
   record("live 5,000 msg/s: frame p95 (ms)", quantile(busy.deltas, 0.95));
   record("live 5,000 msg/s: frames/s", busy.frames / (liveCount / 5000));
@@ -391,7 +484,7 @@ async function activityLog(session, run) {
 async function prepareTopics(run) {
   const name = (what) => `page-${what}-${stamp()}-${run}`;
   const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
-  if (ingestOnly) {
+  if (only === "ingest") {
     await produce(topics.empty, 1, 200);
     await produce(topics.ingest, ingestCount, 200);
     record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
@@ -399,6 +492,7 @@ async function prepareTopics(run) {
   }
   await produce(topics.empty, 1, 200);
   await produce(topics.live, 1, 200);
+  if (only === "live") return topics;
   await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
   for (const size of filterSizes) {
     const topic = name(`filter-${size}`);
@@ -406,15 +500,15 @@ async function prepareTopics(run) {
     await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', text(i)) });
     topics.filters.set(size, topic);
   }
-  if (filtersOnly) return topics;
+  if (only === "filters") return topics;
   await produce(topics.ingest, ingestCount, 200);
   record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
   return topics;
 }
 
 async function benchRun(run) {
-  if (!ingestOnly) record("start-up: process start to first content (ms)", await startUp());
-  if (startUpOnly) return;
+  if (only === "" || only === "startup") record("start-up: process start to first content (ms)", await startUp());
+  if (only === "startup") return;
   const topics = await prepareTopics(run);
 
   const session = await startApplication();
@@ -423,8 +517,12 @@ async function benchRun(run) {
     await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);
     await openTopicBrowser(session, topics.empty, { from: "Latest", max: 1000 });
     await sleep(3000);
-    if (ingestOnly) {
+    if (only === "ingest") {
       await ingest(session, pid, topics.ingest);
+      return;
+    }
+    if (only === "live") {
+      await live(session, topics.live);
       return;
     }
     const idle = treeMemory(pid);
@@ -435,11 +533,11 @@ async function benchRun(run) {
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
     recordByProcess("idle with one empty tab", idle);
-    if (!filtersOnly) await live(session, topics.live);
+    if (only !== "filters") await live(session, topics.live);
     await closeAllTabs(session);
     await filters(session, pid, topics.filters, idle);
     await regexFreeze(session, topics.regex);
-    if (filtersOnly) return;
+    if (only === "filters") return;
     await activityLog(session, run);
     await ingest(session, pid, topics.ingest);
   } catch (error) {

@@ -6,9 +6,9 @@
 #
 # OVREL_PAGE_BENCH_MESSAGES (1000000) ingested, OVREL_PAGE_BENCH_LIVE (50000)
 # streamed live, OVREL_PAGE_BENCH_FILTER_SIZES (1000,10000,50000),
-# OVREL_PAGE_BENCH_STARTUP_ONLY (1: only the start-up), OVREL_PAGE_BENCH_FILTERS_ONLY (1: only
-# the memory, filter and regex figures), OVREL_PAGE_BENCH_INGEST_ONLY (1: only the ingest),
-# OVREL_PAGE_BENCH_NON_ASCII (1: a euro sign in every hundredth value of the filter topics),
+# OVREL_PAGE_BENCH_ONLY (startup, live, filters: the memory, filter and regex figures, or
+# ingest: run only that part), OVREL_PAGE_BENCH_NON_ASCII (1: a euro sign in every hundredth
+# value of the filter topics), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go),
 # OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
 # (47092; the broker takes six ports from it) and OVREL_E2E_APP (another
 # binary of the application) change what it does.

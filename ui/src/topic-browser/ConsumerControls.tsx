@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { memo, useState } from "react";
 import { ChevronDown, Info, LoaderCircle, Play, Square } from "lucide-react";
 import { Button, Input, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
@@ -34,7 +34,7 @@ export function togglePartition(partitions: ConsumerSettings["partitions"], part
   return [...partitions, partition].sort((a, b) => a - b);
 }
 
-export function ConsumerControls({ settings, onSettingsChange, isRunning, isStarting, partitionCount, onStart, onStop }: ConsumerControlsProps) {
+export const ConsumerControls = memo(function ConsumerControls({ settings, onSettingsChange, isRunning, isStarting, partitionCount, onStart, onStop }: ConsumerControlsProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
   const [timestampText, setTimestampText] = useState(settings.startFrom.type === "timestamp" ? settings.startFrom.timestamp : "");
   const change = (updates: Partial<ConsumerSettings>) => onSettingsChange({ ...settings, ...updates });
@@ -126,4 +126,4 @@ export function ConsumerControls({ settings, onSettingsChange, isRunning, isStar
       )}
     </div>
   );
-}
+});

@@ -1,21 +1,33 @@
+import { memo } from "react";
 import { Plus } from "lucide-react";
 import { Badge, Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
 import { catalogueEntry, filterSummary } from "./filter-catalogue";
 import { regexError } from "./filters";
 import { useFilteredView } from "./hooks";
-import { toggleFilter, useTopicBrowserTab } from "./store";
+import { toggleFilter, useTabFilters, useTopicBrowserTab } from "./store";
 
-export function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog: () => void }) {
+/** The counts change with every frame of messages; only they redraw then, not the chips. */
+function FilterCounts({ tabId }: { tabId: string }) {
   const tab = useTopicBrowserTab(tabId);
   const filtered = useFilteredView(tabId, tab).length;
   const buffered = tab.messages.length;
-  const enabledCount = tab.filters.filter((filter) => filter.enabled).length;
+  if (buffered === 0) return null;
+  return (
+    <span className="text-muted-foreground">
+      {filtered} / {buffered}
+    </span>
+  );
+}
+
+export const FilterBar = memo(function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog: () => void }) {
+  const filters = useTabFilters(tabId);
+  const enabledCount = filters.filter((filter) => filter.enabled).length;
   return (
     <div className="flex min-h-9 flex-wrap items-center gap-1.5 border-b px-3 py-1 text-xs">
       <span className="font-medium text-muted-foreground">Filters</span>
       {enabledCount > 0 && <Badge className="h-4 px-1.5 text-[10px]">{enabledCount}</Badge>}
-      {tab.filters.map((filter) => {
+      {filters.map((filter) => {
         const Icon = catalogueEntry(filter.type)?.icon;
         const broken = filter.operator === "regex" && filter.value ? regexError(filter.value) : null;
         return (
@@ -40,11 +52,7 @@ export function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog
           </Tooltip>
         );
       })}
-      {tab.filters.length > 0 && buffered > 0 && (
-        <span className="text-muted-foreground">
-          {filtered} / {buffered}
-        </span>
-      )}
+      {filters.length > 0 && <FilterCounts tabId={tabId} />}
       <Tooltip>
         <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="size-6" aria-label="Add filter" onClick={onOpenDialog} />}>
           <Plus />
@@ -53,4 +61,4 @@ export function FilterBar({ tabId, onOpenDialog }: { tabId: string; onOpenDialog
       </Tooltip>
     </div>
   );
-}
+});

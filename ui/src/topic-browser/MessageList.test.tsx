@@ -8,6 +8,27 @@ import { MessageList } from "./MessageList";
 import { bufferOf, message } from "./test-messages";
 
 const messages = (count: number) => bufferOf(Array.from({ length: count }, (_, offset) => message({ offset })));
+const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
+
+/** The list in a viewport of the given height with rows 20 px high. */
+function sizedList(tabId: string, list: MessageBuffer, following: boolean, viewportHeight: number) {
+  return (
+    <VirtuosoMockContext.Provider value={{ viewportHeight, itemHeight: 20 }}>
+      <MessageList
+        tabId={tabId}
+        messages={list}
+        columns={visibleColumns(defaultColumnLayout)}
+        compacted={false}
+        expanded={new Set()}
+        onToggleRow={() => {}}
+        following={following}
+        onFollowingChange={() => {}}
+        scrollerRef={{ current: null }}
+        onConfigureColumns={() => {}}
+      />
+    </VirtuosoMockContext.Provider>
+  );
+}
 
 function showList(following: boolean) {
   const scrollerRef = createRef<HTMLElement | null>() as { current: HTMLElement | null };
@@ -45,24 +66,8 @@ describe("the message list", () => {
   });
 
   it("shows the rows newest first, also after frames in front and the oldest falling off", async () => {
-    const sized = (list: MessageBuffer) => (
-      <VirtuosoMockContext.Provider value={{ viewportHeight: 2000, itemHeight: 20 }}>
-        <MessageList
-          tabId="tab-rows"
-          messages={list}
-          columns={visibleColumns(defaultColumnLayout)}
-          compacted={false}
-          expanded={new Set()}
-          onToggleRow={() => {}}
-          following={false}
-          onFollowingChange={() => {}}
-          scrollerRef={{ current: null }}
-          onConfigureColumns={() => {}}
-        />
-      </VirtuosoMockContext.Provider>
-    );
+    const sized = (list: MessageBuffer) => sizedList("tab-rows", list, false, 2000);
     const values = () => screen.getAllByTestId("message-row").map((row) => /value-(\d+)/.exec(row.textContent ?? "")?.[1]);
-    const frame = (from: number, count: number) => Array.from({ length: count }, (_, i) => message({ offset: from + i, value: `value-${from + i}` }));
     let list = prependToBuffer(emptyBuffer(), frame(0, 4), 6);
     const view = render(sized(list));
     expect(values()).toEqual(["3", "2", "1", "0"]);
@@ -70,6 +75,52 @@ describe("the message list", () => {
     view.rerender(sized(list));
     await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
     expect(values()).toEqual(["6", "5", "4", "3", "2", "1"]);
+  });
+
+  it.each([
+    // Following, the rows in view take the newest messages into the nodes they have.
+    [true, ["9", "8", "7", "6", "5", "4"], [0, 1, 2, 3, 4, 5]],
+    // Scrolled away, each message keeps its row; the new ones get rows of their own.
+    [false, ["9", "8", "7", "6", "5", "4"], [null, null, null, 0, 1, 2]],
+  ])("keeps the row nodes when messages arrive in front, following: %s", async (following, shown, reused) => {
+    const sized = (list: MessageBuffer) => sizedList("tab-nodes", list, following, 120);
+    const rows = () => screen.getAllByTestId("message-row");
+    let list = prependToBuffer(emptyBuffer(), frame(0, 7), 50);
+    const view = render(sized(list));
+    const before = rows();
+    list = prependToBuffer(list, frame(7, 3), 50);
+    view.rerender(sized(list));
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    const after = rows();
+    expect(after.map((row) => /value-(\d+)/.exec(row.textContent ?? "")?.[1]).slice(0, shown.length)).toEqual(shown);
+    expect(after.slice(0, reused.length).map((row) => (before.includes(row) ? before.indexOf(row) : null))).toEqual(reused);
+  });
+
+  it("does not read the scroller's layout again when a frame of messages is drawn", () => {
+    // The props other than the messages keep their identity, as the topic browser's do.
+    const scrollerRef = { current: null as HTMLElement | null };
+    const columns = visibleColumns(defaultColumnLayout);
+    const expanded = new Set<string>();
+    const ignore = () => {};
+    const list = (count: number) => (
+      <MessageList
+        tabId="tab-reads"
+        messages={messages(count)}
+        columns={columns}
+        compacted={false}
+        expanded={expanded}
+        onToggleRow={ignore}
+        following
+        onFollowingChange={ignore}
+        scrollerRef={scrollerRef}
+        onConfigureColumns={ignore}
+      />
+    );
+    const view = render(list(3));
+    let reads = 0;
+    Object.defineProperty(scrollerRef.current!, "scrollTop", { get: () => (reads++, 0), set: () => {}, configurable: true });
+    for (let count = 4; count < 8; count++) view.rerender(list(count));
+    expect(reads).toBe(0);
   });
 
   it("scrolls to the newest message on the next frame while following", async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
 import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
@@ -16,6 +16,7 @@ export interface MessageListProps {
   readonly columns: readonly ColumnEntry[];
   readonly compacted: boolean;
   readonly expanded: ReadonlySet<string>;
+  /** Stable across renders, so rows that did not change are not drawn again. */
   readonly onToggleRow: (key: string) => void;
   readonly following: boolean;
   readonly onFollowingChange: (following: boolean) => void;
@@ -29,6 +30,26 @@ function useFirstItemIndex(count: number, following: boolean): number {
   return anchor.current.firstItemIndex;
 }
 
+/** The column titles; drawn again only when the columns change, not with every frame of messages. */
+const ListHeader = memo(function ListHeader({ columns, onConfigureColumns }: { columns: readonly ColumnEntry[]; onConfigureColumns: () => void }) {
+  return (
+    <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
+      <span className="w-3 shrink-0" />
+      {columns.map((entry) => (
+        <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
+          {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
+        </div>
+      ))}
+      <Tooltip>
+        <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={onConfigureColumns} />}>
+          <Settings2 />
+        </TooltipTrigger>
+        <TooltipContent>Configure columns</TooltipContent>
+      </Tooltip>
+    </div>
+  );
+});
+
 export function MessageList(props: MessageListProps) {
   const { tabId, messages, columns, compacted, expanded, onToggleRow, following, onFollowingChange, scrollerRef } = props;
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
@@ -37,6 +58,8 @@ export function MessageList(props: MessageListProps) {
   const rows = useMemo(() => messages.asArray("newestFirst"), [messages]);
   const followingRef = useRef(following);
   followingRef.current = following;
+  const toggle = useCallback((message: KafkaMessage) => onToggleRow(rowKey(tabId, message)), [tabId, onToggleRow]);
+  const openMenu = useCallback((event: MouseEvent, message: KafkaMessage) => setMenu({ x: event.clientX, y: event.clientY, message }), []);
 
   // Only a change of length scrolls; turning follow mode on scrolls by itself (smoothly, from the Follow button).
   useEffect(() => {
@@ -45,52 +68,48 @@ export function MessageList(props: MessageListProps) {
     return () => cancelAnimationFrame(frame);
   }, [messages.length, scrollerRef]);
 
-  const attachScroller = (element: HTMLElement | Window | null) => {
-    const scroller = element instanceof HTMLElement ? element : null;
-    if (scrollerRef.current === scroller) return;
-    scrollerRef.current = scroller;
-    scroller?.addEventListener("scroll", () => {
-      if (followingRef.current && leavesFollowMode(scroller.scrollTop)) onFollowingChange(false);
-    });
-  };
+  // The list's props keep their identity across renders: a new scroller callback makes the list measure its
+  // scroller again in the commit, forcing style and layout on every frame of messages.
+  const attachScroller = useCallback(
+    (element: HTMLElement | Window | null) => {
+      const scroller = element instanceof HTMLElement ? element : null;
+      if (scrollerRef.current === scroller) return;
+      scrollerRef.current = scroller;
+      scroller?.addEventListener("scroll", () => {
+        if (followingRef.current && leavesFollowMode(scroller.scrollTop)) onFollowingChange(false);
+      });
+    },
+    [scrollerRef, onFollowingChange],
+  );
+  const followAtTop = useCallback((atTop: boolean) => atTop && onFollowingChange(true), [onFollowingChange]);
+  // Rows are keyed by their place (the list's default). While following, a frame's messages then update the
+  // rows in view instead of replacing them; otherwise the first item index moves with the rows added above, so
+  // each message keeps its key and its row.
+  const rowContent = useCallback(
+    (_: number, message: KafkaMessage) => (
+      <MessageRow
+        message={message}
+        columns={columns}
+        compacted={compacted}
+        expanded={expanded.has(rowKey(tabId, message))}
+        onToggle={toggle}
+        onContextMenu={openMenu}
+      />
+    ),
+    [columns, compacted, expanded, tabId, toggle, openMenu],
+  );
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
-        <span className="w-3 shrink-0" />
-        {columns.map((entry) => (
-          <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
-            {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
-          </div>
-        ))}
-        <Tooltip>
-          <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={props.onConfigureColumns} />}>
-            <Settings2 />
-          </TooltipTrigger>
-          <TooltipContent>Configure columns</TooltipContent>
-        </Tooltip>
-      </div>
+      <ListHeader columns={columns} onConfigureColumns={props.onConfigureColumns} />
       <Virtuoso
         className="min-h-0 flex-1"
         data={rows as KafkaMessage[]}
         firstItemIndex={firstItemIndex}
         initialTopMostItemIndex={0}
         scrollerRef={attachScroller}
-        atTopStateChange={(atTop) => atTop && onFollowingChange(true)}
-        computeItemKey={(_, message) => rowKey(tabId, message)}
-        itemContent={(_, message) => {
-          const key = rowKey(tabId, message);
-          return (
-            <MessageRow
-              message={message}
-              columns={columns}
-              compacted={compacted}
-              expanded={expanded.has(key)}
-              onToggle={() => onToggleRow(key)}
-              onContextMenu={(event, target) => setMenu({ x: event.clientX, y: event.clientY, message: target })}
-            />
-          );
-        }}
+        atTopStateChange={followAtTop}
+        itemContent={rowContent}
       />
       {menu && <RowContextMenu tabId={tabId} menu={menu} onClose={() => setMenu(null)} />}
     </div>

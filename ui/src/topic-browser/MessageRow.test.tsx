@@ -58,6 +58,18 @@ describe("a message row", () => {
     await userEvent.click(screen.getAllByText("<b>bold</b>")[0]!);
     expect(onToggle).toHaveBeenCalledOnce();
   });
+
+  it("drops the open details' copy confirmation when the row in that place shows another message", async () => {
+    Object.defineProperty(navigator, "clipboard", { value: { writeText: () => Promise.resolve() }, configurable: true });
+    const row = (subject: KafkaMessage) => (
+      <MessageRow message={subject} columns={visibleColumns(defaultColumnLayout)} expanded compacted={false} onToggle={() => {}} onContextMenu={() => {}} />
+    );
+    const view = render(row(message({ offset: 1, value: "first" })));
+    await userEvent.click(screen.getByRole("button", { name: "Copy" }));
+    expect(await screen.findByText("Copied")).toBeTruthy();
+    view.rerender(row(message({ offset: 2, value: "second" })));
+    expect(screen.queryByText("Copied")).toBeNull();
+  });
 });
 
 describe("the row menu", () => {

@@ -1,9 +1,9 @@
-import type { MouseEvent } from "react";
+import { memo, type MouseEvent } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import type { KafkaMessage } from "@/backend";
 import { Badge } from "@/components";
 import { virtualCellValue, type ColumnEntry } from "./columns";
-import { cut, formatTime, prettyJson } from "./format";
+import { cut, formatTime, parsesAsJson } from "./format";
 import { MessageDetails } from "./MessageDetails";
 
 export const columnTitles: Record<string, string> = { timestamp: "Time", offset: "Offset", partition: "Part", key: "Key", value: "Value", badges: "" };
@@ -22,7 +22,7 @@ export const columnClass = (entry: ColumnEntry) => (entry.kind === "builtin" ? w
 function Badges({ message, compacted }: { message: KafkaMessage; compacted: boolean }) {
   return (
     <span className="flex gap-1">
-      {prettyJson(message) !== null && <Badge variant="secondary">JSON</Badge>}
+      {parsesAsJson(message) && <Badge variant="secondary">JSON</Badge>}
       {message.valueTruncated && (
         <Badge variant="outline" title={`Original size: ${message.valueOriginalSize ?? "?"} bytes`}>
           TRUNCATED
@@ -72,11 +72,12 @@ export interface MessageRowProps {
   readonly columns: readonly ColumnEntry[];
   readonly expanded: boolean;
   readonly compacted: boolean;
-  readonly onToggle: () => void;
+  readonly onToggle: (message: KafkaMessage) => void;
   readonly onContextMenu: (event: MouseEvent, message: KafkaMessage) => void;
 }
 
-export function MessageRow({ message, columns, expanded, compacted, onToggle, onContextMenu }: MessageRowProps) {
+/** Redraws only when its own props change, so rows that stay in view cost nothing when others arrive. */
+export const MessageRow = memo(function MessageRow({ message, columns, expanded, compacted, onToggle, onContextMenu }: MessageRowProps) {
   return (
     <div className="border-b font-mono text-xs" data-testid="message-row">
       <div
@@ -84,11 +85,11 @@ export function MessageRow({ message, columns, expanded, compacted, onToggle, on
         role="button"
         tabIndex={0}
         aria-expanded={expanded}
-        onClick={onToggle}
+        onClick={() => onToggle(message)}
         onKeyDown={(event) => {
           if (event.key !== "Enter" && event.key !== " ") return;
           event.preventDefault();
-          onToggle();
+          onToggle(message);
         }}
         onContextMenu={(event) => {
           event.preventDefault();
@@ -102,7 +103,8 @@ export function MessageRow({ message, columns, expanded, compacted, onToggle, on
           </div>
         ))}
       </div>
-      {expanded && <MessageDetails message={message} compacted={compacted} />}
+      {/* Keyed by the message: a row in the same place can show another message, the details' state is its own. */}
+      {expanded && <MessageDetails key={`${message.partition}-${message.offset}`} message={message} compacted={compacted} />}
     </div>
   );
-}
+});

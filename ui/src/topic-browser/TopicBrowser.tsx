@@ -9,7 +9,7 @@ import { FilterPanel } from "./FilterPanel";
 import { useBrowserStats, useFilteredView, useTabLifecycle, useTopicFacts } from "./hooks";
 import { MessageList } from "./MessageList";
 import { BufferFullBanner, StatusLine } from "./StatusLine";
-import { updateSettings, useTopicBrowserTab } from "./store";
+import { updateSettings, useTopicBrowserTab, type ConsumerSettings } from "./store";
 import { useConsumerActions } from "./use-consumer-actions";
 
 export interface TopicBrowserProps {
@@ -48,14 +48,20 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
   const actions = useConsumerActions(tabId, clusterId, topicName, freshList);
   const running = tab.consumerId !== null;
 
-  const toggleRow = (key: string) => {
-    const next = new Set(expanded);
+  const expandedRef = useRef(expanded);
+  expandedRef.current = expanded;
+  const toggleRow = useCallback((key: string) => {
+    const next = new Set(expandedRef.current);
     if (!next.delete(key)) {
       next.add(key);
       setFollowing(false);
     }
     setExpanded(next);
-  };
+  }, []);
+
+  const changeSettings = useCallback((settings: ConsumerSettings) => updateSettings(tabId, settings), [tabId]);
+  const openFilters = useCallback(() => setPanel("filters"), []);
+  const openColumns = useCallback(() => setPanel("columns"), []);
 
   const exportAs = async (format: ExportFormat) => {
     setExporting(true);
@@ -86,7 +92,7 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
         </div>
         <ConsumerControls
           settings={tab.settings}
-          onSettingsChange={(settings) => updateSettings(tabId, settings)}
+          onSettingsChange={changeSettings}
           isRunning={running}
           isStarting={actions.starting}
           partitionCount={facts.partitionCount}
@@ -99,14 +105,14 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
           </span>
         )}
       </div>
-      <FilterBar tabId={tabId} onOpenDialog={() => setPanel("filters")} />
+      <FilterBar tabId={tabId} onOpenDialog={openFilters} />
       <StatusLine
         stats={stats}
         running={running}
         paused={tab.paused}
         following={following}
         exporting={exporting}
-        onColumns={() => setPanel("columns")}
+        onColumns={openColumns}
         onExport={exportAs}
         onFollow={() => {
           setFollowing(true);
@@ -128,7 +134,7 @@ export function TopicBrowser({ tabId, clusterId, topicName, isConnected }: Topic
           following={following}
           onFollowingChange={setFollowing}
           scrollerRef={scrollerRef}
-          onConfigureColumns={() => setPanel("columns")}
+          onConfigureColumns={openColumns}
         />
       )}
       <FilterPanel tabId={tabId} open={panel === "filters"} onClose={() => setPanel(null)} />

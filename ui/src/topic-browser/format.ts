@@ -32,6 +32,17 @@ export function prettyJson(message: KafkaMessage): string | null {
   }
 }
 
+/** Whether the value is "json" and parses; cheaper than `prettyJson` where only the answer is needed. */
+export function parsesAsJson(message: KafkaMessage): boolean {
+  if (message.valueFormat !== "json") return false;
+  try {
+    JSON.parse(message.value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** The whole message as the clipboard gets it: pretty JSON with its members in a fixed order. */
 export function wholeMessageText(message: KafkaMessage): string {
   let value: unknown = message.value;

@@ -190,3 +190,8 @@ setTopicBrowserSink(topicBrowserSink);
 export function useTopicBrowserTab(tabId: string): TopicBrowserTabState {
   return useStoreState(topicBrowserStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
 }
+
+/** Only the tab's filters: views of them alone do not redraw when messages arrive. */
+export function useTabFilters(tabId: string): readonly MessageFilter[] {
+  return useStoreState(topicBrowserStore, (state) => (state.tabs.get(tabId) ?? defaultTabState).filters);
+}

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { backend, rejectionText } from "@/backend";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import {
@@ -98,5 +98,18 @@ export function useConsumerActions(tabId: string, clusterId: string, topicName: 
     }
   };
 
-  return { starting, error, start, stop, resume, clear };
+  // The functions stay the same across renders and run the latest ones, so the controls they are given to
+  // need not redraw with every frame of messages.
+  const latest = useRef({ start, stop, resume, clear });
+  latest.current = { start, stop, resume, clear };
+  const stable = useMemo(
+    () => ({
+      start: () => latest.current.start(),
+      stop: () => latest.current.stop(),
+      resume: () => latest.current.resume(),
+      clear: () => latest.current.clear(),
+    }),
+    [],
+  );
+  return { starting, error, ...stable };
 }

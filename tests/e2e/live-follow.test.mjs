@@ -1,0 +1,82 @@
+// End-to-end tests of a topic-browser tab following a live stream in the real
+// window against the test broker: while following, the newest message is the
+// top row; scrolled away with the wheel, the row under the reader stays put
+// while more arrive; Follow brings the newest back to the top.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
+import { randomUUID } from "node:crypto";
+
+import { requireBroker } from "./broker.mjs";
+import { addConnectedCluster, bufferedCount, buttonWithText, clickWhenReachable, closeAllTabs, openTopicBrowser } from "./kafka-views.mjs";
+import { Session } from "./webdriver.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const scroller = `document.querySelector('[data-virtuoso-scroller="true"]')`;
+const numberOf = (row) => `(${row} ? Number(/"n":(\\d+)/.exec(${row}.textContent)?.[1]) : null)`;
+const topRow = numberOf(`document.querySelector('[data-testid="message-row"]')`);
+// The row under a point 100 px below the list's top, where the reader looks.
+const rowInView = numberOf(`(() => {
+  const box = ${scroller}.getBoundingClientRect();
+  return document.elementFromPoint(box.left + box.width / 2, box.top + 100)?.closest('[data-testid="message-row"]');
+})()`);
+
+describe("following a live stream", () => {
+  let session;
+  const broker = requireBroker();
+  const topic = `follow-${randomUUID().slice(0, 8)}`;
+  let next = 0;
+
+  // Writes numbered messages, `perTick` of them every 50 ms, as a live producer would.
+  async function produce(count, perTick = 100) {
+    const kcat = spawn("kcat", ["-P", "-b", broker.plaintext, "-t", topic, "-X", "linger.ms=5"], { stdio: ["pipe", "ignore", "inherit"] });
+    for (let sent = 0; sent < count; sent += perTick) {
+      const lines = Array.from({ length: Math.min(perTick, count - sent) }, () => JSON.stringify({ n: next++, text: "f".repeat(100) }));
+      kcat.stdin.write(lines.join("\n") + "\n");
+      await sleep(50);
+    }
+    kcat.stdin.end();
+    await once(kcat, "exit");
+  }
+
+  before(async () => {
+    execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", topic], { input: JSON.stringify({ n: -1 }) + "\n" });
+    session = await Session.start();
+    await session.waitFor("the navigator", `return !!document.querySelector('[aria-label="Add Cluster"]')`, 30000);
+    await addConnectedCluster(session, `follow-${topic}`, broker.plaintext);
+    await openTopicBrowser(session, topic, { from: "Latest", max: 20000 });
+  });
+
+  after(async () => {
+    await closeAllTabs(session).catch(() => {});
+    await session?.end();
+  });
+
+  test("shows the newest message as the top row while following", async () => {
+    await produce(2000);
+    await session.waitFor("2,000 messages in the tab", `return ${bufferedCount} >= 2000`, 30000);
+    assert.equal(await session.execute(`return ${topRow}`), next - 1);
+    assert.equal(await session.execute(`return ${rowInView}`), next - 4);
+  });
+
+  test("keeps the row under the reader in place while messages arrive, and Follow goes back to the newest", async () => {
+    const box = await session.execute(`const box = ${scroller}.getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`);
+    await session.wheelAt(box.x, box.y, 600);
+    await session.waitFor("follow mode to end", `return !!(${buttonWithText("Follow")})`);
+    await sleep(300);
+    const held = await session.execute(`return ${rowInView}`);
+    assert.ok(held !== null && held < next - 10, `row in view after scrolling: ${held}`);
+
+    const before = await session.execute(`return ${bufferedCount}`);
+    await produce(1000);
+    await session.waitFor("1,000 more messages in the tab", `return ${bufferedCount} >= ${before + 1000}`, 30000);
+    await sleep(300);
+    assert.equal(await session.execute(`return ${rowInView}`), held);
+
+    await clickWhenReachable(session, "Follow", `return ${buttonWithText("Follow")}`);
+    await session.waitFor("the newest message at the top of the view", `return ${rowInView} === ${next - 4}`, 10000);
+    assert.equal(await session.execute(`return ${topRow}`), next - 1);
+  });
+});
