@@ -16,9 +16,10 @@ const ingestCount = Number(process.env.OVREL_PAGE_BENCH_MESSAGES ?? 1_000_000);
 const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
 const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
-// OVREL_PAGE_BENCH_ONLY runs one part: startup, live, filters (memory, filters and regex) or ingest.
+// OVREL_PAGE_BENCH_ONLY runs one part: startup, idle (the idle page's memory), live, filters (memory, filters and regex) or ingest.
 const only = process.env.OVREL_PAGE_BENCH_ONLY ?? "";
-if (!["", "startup", "live", "filters", "ingest"].includes(only)) throw new Error(`page-bench: OVREL_PAGE_BENCH_ONLY=${only} is none of startup, live, filters, ingest`);
+if (!["", "startup", "idle", "live", "filters", "ingest"].includes(only))
+  throw new Error(`page-bench: OVREL_PAGE_BENCH_ONLY=${only} is none of startup, idle, live, filters, ingest`);
 // One character beyond ASCII in every hundredth value, as real text has now and then.
 const nonAscii = process.env.OVREL_PAGE_BENCH_NON_ASCII === "1";
 const stagesShown = process.env.OVREL_PAGE_BENCH_STAGES === "1";
@@ -491,6 +492,7 @@ async function prepareTopics(run) {
     return topics;
   }
   await produce(topics.empty, 1, 200);
+  if (only === "idle") return topics;
   await produce(topics.live, 1, 200);
   if (only === "live") return topics;
   await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
@@ -533,6 +535,10 @@ async function benchRun(run) {
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
     recordByProcess("idle with one empty tab", idle);
+    if (only === "idle") {
+      recordByProcess("bare web view floor", floor);
+      return;
+    }
     if (only !== "filters") await live(session, topics.live);
     await closeAllTabs(session);
     await filters(session, pid, topics.filters, idle);

@@ -6,7 +6,8 @@
 #
 # OVREL_PAGE_BENCH_MESSAGES (1000000) ingested, OVREL_PAGE_BENCH_LIVE (50000)
 # streamed live, OVREL_PAGE_BENCH_FILTER_SIZES (1000,10000,50000),
-# OVREL_PAGE_BENCH_ONLY (startup, live, filters: the memory, filter and regex figures, or
+# OVREL_PAGE_BENCH_ONLY (startup, idle: the idle page's memory beside the floor's, process by
+# process, live, filters: the memory, filter and regex figures, or
 # ingest: run only that part), OVREL_PAGE_BENCH_NON_ASCII (1: a euro sign in every hundredth
 # value of the filter topics), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go),
 # OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
