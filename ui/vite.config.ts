@@ -30,6 +30,9 @@ export default defineConfig({
     rolldownOptions: {
       output: {
         codeSplitting: false,
+        // A script with any character beyond Latin-1 is held by the web view as
+        // UTF-16, twice its size; escaped, the 5 MB source stays one byte a character.
+        charset: "ascii",
         entryFileNames: "assets/index-[hash].js",
         assetFileNames: "assets/index-[hash][extname]",
       },

@@ -30,6 +30,11 @@ describe("the built user interface", () => {
     expect(distProblems(dir)).toHaveLength(1);
   });
 
+  it("is refused when its script holds a character that is not ASCII", () => {
+    const dir = makeDist({ "index.html": page, "assets/index-a1.js": 'const dots = "\u2026";', "assets/index-b2.css": "" });
+    expect(distProblems(dir)).toEqual(["assets/index-a1.js holds a character that is not ASCII at 14"]);
+  });
+
   it("is refused when the page loads its script by a relative address", () => {
     const relative = page.replace('"/assets/index-a1.js"', '"./assets/index-a1.js"');
     const dir = makeDist({ "index.html": relative, "assets/index-a1.js": "", "assets/index-b2.css": "" });
