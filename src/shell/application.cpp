@@ -72,6 +72,7 @@ struct Application::State {
         , gate(plugins, shell_commands)
         , bridge(context.grants, context.window.label, backend, chosen_paths, credentials, gate, channel)
         , url_opener(plugins.contains(Plugin::UrlOpener))
+        , decompressed(context.assets.assets())
     {
     }
 
@@ -85,6 +86,7 @@ struct Application::State {
     PluginGate gate;
     Bridge bridge;
     bool url_opener;
+    DecompressedAssets decompressed;
     bool automated = false;
     GtkApplication* application = nullptr;
     GObjectPtr<WebKitWebContext> web_context;
@@ -120,7 +122,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data)
         fail_request(request, "no such file in the application");
         return;
     }
-    auto bytes = decompress(*asset);
+    auto bytes = state->decompressed.take(*asset);
     if (!bytes) {
         fail_request(request, bytes.error().text.c_str());
         return;

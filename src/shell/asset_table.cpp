@@ -26,6 +26,25 @@ ShellResult<std::string> decompress(EmbeddedAsset const& asset)
     return bytes;
 }
 
+DecompressedAssets::DecompressedAssets(std::span<EmbeddedAsset const> assets)
+{
+    m_ahead.reserve(assets.size());
+    for (auto const& asset : assets)
+        m_ahead.push_back({ &asset, std::async(std::launch::async, [&asset] { return decompress(asset); }) });
+}
+
+// A file never asked for is still waited for, so no thread outlives the table.
+DecompressedAssets::~DecompressedAssets() = default;
+
+ShellResult<std::string> DecompressedAssets::take(EmbeddedAsset const& asset)
+{
+    for (auto& ahead : m_ahead) {
+        if (ahead.asset == &asset && ahead.bytes.valid())
+            return ahead.bytes.get();
+    }
+    return decompress(asset);
+}
+
 std::string content_security_policy(std::span<std::string_view const> script_hashes)
 {
     std::string script_sources = "'self'";

@@ -123,6 +123,27 @@ TEST(embedded_asset_decompression, fails_for_a_damaged_stream_or_a_wrong_size)
     EXPECT_FALSE(decompress(EmbeddedAsset { "/index.html", "text/html", "not brotli at all", 17 }).has_value());
 }
 
+TEST_F(embedded_assets, decompressed_ahead_hand_each_file_over_whole_and_again_when_asked_again)
+{
+    DecompressedAssets decompressed(table.assets());
+    for (int request = 0; request < 2; ++request) {
+        for (auto const& asset : table.assets()) {
+            auto bytes = decompressed.take(asset);
+            ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
+            EXPECT_EQ(bytes.value(), read_file(dist / std::string(asset.request_path).substr(1))) << asset.request_path << ", request " << request;
+        }
+    }
+}
+
+TEST(embedded_asset_decompression, ahead_fails_as_it_would_on_request_for_a_damaged_stream)
+{
+    EmbeddedAsset const damaged[] = { { "/index.html", "text/html", "not brotli at all", 17 } };
+    DecompressedAssets decompressed(damaged);
+    auto bytes = decompressed.take(damaged[0]);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error().text, decompress(damaged[0]).error().text);
+}
+
 TEST(content_security_policy, allows_only_the_application_s_own_files_and_named_scripts)
 {
     std::string_view hashes[] = { "'sha256-abc'", "'sha256-def'" };
