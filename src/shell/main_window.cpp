@@ -116,7 +116,12 @@ void MainWindow::build(GtkApplication* application, WebKitWebContext* web_contex
     g_signal_connect(content_manager.get(), "script-message-received::ovrel", G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler(content_manager.get(), "ovrel");
 
+    // The page is text, tables and 2D transitions, nothing a GPU must draw; its
+    // compositing layers, the GL context and the shader compiler behind them cost
+    // the web process about 90 MB and a GL start before the first paint, and under
+    // software GL its frames are slower than drawn directly.
     GObjectPtr<WebKitSettings> web_settings(webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         "enable-developer-extras", options.developer_tools,
         "enable-write-console-messages-to-stdout", options.developer_tools,
         "javascript-can-open-windows-automatically", FALSE,

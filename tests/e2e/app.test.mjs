@@ -36,6 +36,10 @@ describe("the application window", () => {
     await session.screenshot("window.png");
   });
 
+  test("draws its page directly, without accelerated compositing", async () => {
+    assert.equal(await session.execute("return matchMedia('(-webkit-transform-3d)').matches"), false);
+  });
+
   test("cannot be made smaller than 1000 by 700", async () => {
     await session.setWindowRect({ width: 600, height: 400 });
     const rect = await session.windowRect();

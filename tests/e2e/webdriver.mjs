@@ -187,7 +187,14 @@ export class Session {
     return request("POST", this.route("/window/rect"), rect);
   }
 
+  // The window's page is drawn without compositing, and such a page is captured
+  // at its next paint, which an idle page never makes: a pixel in a corner
+  // fading out for two seconds gives it paints.
   async screenshot(name) {
+    await this.execute(`const pixel = document.createElement("div");
+      pixel.style.cssText = "position: fixed; left: 0; top: 0; width: 1px; height: 1px; background: #000; pointer-events: none";
+      document.documentElement.append(pixel);
+      pixel.animate([{ opacity: 0.02 }, { opacity: 0 }], 2000).finished.finally(() => pixel.remove());`);
     const base64 = await request("GET", this.route("/screenshot"));
     await mkdir(outputDir, { recursive: true });
     const file = path.join(outputDir, name);
