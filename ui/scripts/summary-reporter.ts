@@ -1,8 +1,9 @@
-import type { Reporter, TestModule } from "vitest/node";
+import type { Reporter, SerializedError, TestModule } from "vitest/node";
 
 // CI reads a plain "N passed, N failed" closing line; Vitest's own summary is not one it reads.
+// An error thrown outside any test fails the run too, so the line says so.
 export default class SummaryReporter implements Reporter {
-  onTestRunEnd(testModules: ReadonlyArray<TestModule>): void {
+  onTestRunEnd(testModules: ReadonlyArray<TestModule>, unhandledErrors: ReadonlyArray<SerializedError>): void {
     let passed = 0;
     let failed = 0;
     let skipped = 0;
@@ -15,6 +16,7 @@ export default class SummaryReporter implements Reporter {
       }
       if (module.state() === "failed" && module.children.size === 0) failed += 1;
     }
-    process.stdout.write(`\nui: ${passed} passed, ${failed} failed, ${skipped} skipped\n`);
+    const errors = unhandledErrors.length > 0 ? `, ${unhandledErrors.length} unhandled error${unhandledErrors.length === 1 ? "" : "s"} outside the tests` : "";
+    process.stdout.write(`\nui: ${passed} passed, ${failed} failed, ${skipped} skipped${errors}\n`);
   }
 }

@@ -56,13 +56,16 @@ function showList(following: boolean) {
 }
 
 describe("the message list", () => {
-  // jsdom has no scrollBy; the list uses it to hold rows in place when rows are added above.
-  const original = Element.prototype.scrollBy;
+  // jsdom has no scrollBy or scrollTo; the list uses them to hold rows in place when rows
+  // are added above, and to go back to the newest while following.
+  const { scrollBy, scrollTo } = Element.prototype;
   beforeAll(() => {
     Element.prototype.scrollBy = () => {};
+    Element.prototype.scrollTo = () => {};
   });
   afterAll(() => {
-    Element.prototype.scrollBy = original;
+    Element.prototype.scrollBy = scrollBy;
+    Element.prototype.scrollTo = scrollTo;
   });
 
   it("shows the rows newest first, also after frames in front and the oldest falling off", async () => {
