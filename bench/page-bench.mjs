@@ -129,13 +129,17 @@ function processStartMs(pid) {
   return bootSeconds * 1000 + startTicks * 10; // USER_HZ is 100 on Linux
 }
 
-async function floorMemory() {
+// The bare web view's memory, measured while no application runs: PSS splits a
+// shared page among the processes that map it, so a floor measured beside the
+// running application would carry only part of the WebKit libraries it maps.
+async function floorMemory(args = []) {
   const started = performance.now();
-  const floor = spawn(bareWebView, [], { stdio: ["ignore", "pipe", "inherit"] });
+  const floor = spawn(bareWebView, args, { stdio: ["ignore", "pipe", "inherit"] });
   let loaded = "";
   floor.stdout.on("data", (chunk) => {
     loaded += chunk;
-    if (loaded.includes("loaded")) record("start-up: bare web view, process start to its static page loaded (ms)", performance.now() - started);
+    if (loaded.includes("loaded") && args.length === 0)
+      record("start-up: bare web view, process start to its static page loaded (ms)", performance.now() - started);
   });
   for (let i = 0; i < 200 && !loaded.includes("loaded"); ++i) await sleep(10);
   await sleep(2000);
@@ -512,6 +516,9 @@ async function benchRun(run) {
   if (only === "" || only === "startup") record("start-up: process start to first content (ms)", await startUp());
   if (only === "startup") return;
   const topics = await prepareTopics(run);
+  const measuresIdle = only === "" || only === "idle" || only === "filters";
+  const floor = measuresIdle ? await floorMemory() : null;
+  const floorWithoutCompositing = measuresIdle ? await floorMemory(["--no-compositing"]) : null;
 
   const session = await startApplication();
   const pid = appPid();
@@ -528,15 +535,17 @@ async function benchRun(run) {
       return;
     }
     const idle = treeMemory(pid);
-    const floor = await floorMemory();
     record("memory: bare web view floor, PSS (MB)", floor.pss);
     record("memory: bare web view floor, RSS (MB)", floor.rss);
+    record("memory: bare web view without compositing, PSS (MB)", floorWithoutCompositing.pss);
     record("memory: idle with one empty tab, PSS (MB)", idle.pss);
     record("memory: idle with one empty tab, RSS (MB)", idle.rss);
     record("memory: idle above the floor, PSS (MB)", idle.pss - floor.pss);
+    record("memory: idle above the floor without compositing, PSS (MB)", idle.pss - floorWithoutCompositing.pss);
     recordByProcess("idle with one empty tab", idle);
     if (only === "idle") {
       recordByProcess("bare web view floor", floor);
+      recordByProcess("bare web view without compositing", floorWithoutCompositing);
       return;
     }
     if (only !== "filters") await live(session, topics.live);
