@@ -10,6 +10,8 @@ import {
   withActiveConsumer,
   withActiveConsumerPaused,
   withMessages,
+  withoutActiveConsumer,
+  withStartedConsumer,
   type ConsumerMessage,
   type ConsumerRegistries,
 } from "./registries";
@@ -73,14 +75,36 @@ describe("adding messages", () => {
     ["a full list receiving 10 more", 1000, 10, [1009, 1008], 1010],
     ["an empty list receiving more than the cap at once", 0, 1005, [1004, 1003], 1005],
     ["a list of 995 receiving 10", 995, 10, [1004, 1003], 1005],
-  ])("keeps the 1000 newest for %s, and counts every message", (_, before, arriving, firstOffsets, total) => {
-    const filled = withMessages(emptyRegistries, pairs("a", "orders", 0, before));
+  ])("keeps the 1000 newest of a started consumer for %s, and counts every message", (_, before, arriving, firstOffsets, total) => {
+    const started = withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now);
+    const filled = withMessages(started, pairs("a", "orders", 0, before));
     const state = withMessages(filled, pairs("a", "orders", before, arriving));
     const list = offsets(state, "a")!;
     expect(list).toHaveLength(1000);
     expect(list.slice(0, 2)).toEqual(firstOffsets);
     expect(list[999]).toBe(before + arriving - 1000);
     expect(state.consumerResults.get("a")?.totalCount).toBe(total);
+  });
+
+  it("keeps every message that arrives before the consumer's start is answered, and the 1000 newest from then on", () => {
+    const early = withMessages(withMessages(emptyRegistries, pairs("a", "orders", 0, 1200)), pairs("a", "orders", 1200, 300));
+    expect(offsets(early, "a")).toHaveLength(1500);
+    expect(offsets(early, "a")?.slice(0, 1)).toEqual([1499]);
+    expect(offsets(early, "a")?.at(-1)).toBe(0);
+
+    const started = withStartedConsumer(early, { ...ordersConsumer, id: "a" }, now);
+    expect(offsets(started, "a")).toEqual(offsets(early, "a")?.slice(0, 1000));
+    expect(started.activeConsumers.get("a")?.messageCount).toBe(1500);
+    const later = withMessages(started, pairs("a", "orders", 1500, 10));
+    expect(offsets(later, "a")).toHaveLength(1000);
+    expect(offsets(later, "a")?.slice(0, 1)).toEqual([1509]);
+    expect(later.consumerResults.get("a")?.totalCount).toBe(1510);
+  });
+
+  it("caps again the results of a stopped consumer whose last messages arrive late", () => {
+    const started = withMessages(withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now), pairs("a", "orders", 0, 1));
+    const stopped = withoutActiveConsumer(started, "a");
+    expect(offsets(withMessages(stopped, pairs("a", "orders", 1, 1200)), "a")).toHaveLength(1000);
   });
 
   it("takes the topic of the consumer's messages in this batch", () => {

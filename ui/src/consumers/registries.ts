@@ -19,6 +19,11 @@ export interface ConsumerResults {
   readonly topic: string;
   readonly messages: readonly KafkaMessage[];
   readonly totalCount: number;
+  /**
+   * Set while no start answer has claimed the consumer. Its tab may hold far more than the cap, and the backend
+   * polls before it answers, so until then every message is kept (the backend's buffer limit bounds them).
+   */
+  readonly awaitingStart?: true;
 }
 
 export type StartedConsumer = Pick<ActiveConsumerEntry, "id" | "clusterId" | "topic" | "source">;
@@ -49,7 +54,11 @@ export function withActiveConsumer(state: ConsumerRegistries, entry: NewActiveCo
     startedAt: entry.startedAt ?? now.toISOString(),
     isPaused: entry.isPaused ?? false,
   };
-  return { ...state, activeConsumers: new Map(state.activeConsumers).set(entry.id, complete) };
+  const activeConsumers = new Map(state.activeConsumers).set(entry.id, complete);
+  const results = state.consumerResults.get(entry.id);
+  if (!results?.awaitingStart) return { ...state, activeConsumers };
+  const claimed = { topic: results.topic, messages: results.messages.slice(0, MAX_CONSUMER_RESULTS), totalCount: results.totalCount };
+  return { activeConsumers, consumerResults: new Map(state.consumerResults).set(entry.id, claimed) };
 }
 
 /** The entry of a consumer whose start was just answered; the backend polls before it answers, so what already arrived counts. */
@@ -85,16 +94,19 @@ export function withMessages(state: ConsumerRegistries, pairs: readonly Consumer
   let activeConsumers: Map<string, ActiveConsumerEntry> | null = null;
   for (const [consumerId, arrived] of byConsumer) {
     const earlier = consumerResults.get(consumerId);
-    const newestFirst = arrived.slice(-MAX_CONSUMER_RESULTS).reverse();
-    const room = MAX_CONSUMER_RESULTS - newestFirst.length;
+    const entry = state.activeConsumers.get(consumerId);
+    const awaitingStart = earlier ? earlier.awaitingStart === true : entry === undefined;
+    const cap = awaitingStart ? Infinity : MAX_CONSUMER_RESULTS;
+    const newestFirst = (awaitingStart ? arrived.slice() : arrived.slice(-cap)).reverse();
+    const room = cap - newestFirst.length;
     const kept = room > 0 && earlier ? earlier.messages.slice(0, room) : [];
     consumerResults.set(consumerId, {
       topic: arrived[arrived.length - 1].topic,
       messages: kept.length > 0 ? newestFirst.concat(kept) : newestFirst,
       totalCount: (earlier?.totalCount ?? 0) + arrived.length,
+      ...(awaitingStart && { awaitingStart: true as const }),
     });
 
-    const entry = state.activeConsumers.get(consumerId);
     if (entry) {
       activeConsumers ??= new Map(state.activeConsumers);
       activeConsumers.set(consumerId, { ...entry, messageCount: entry.messageCount + arrived.length });

@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { tabStore } from "@/app-shell/tabs/tab-store";
-import { addMessages, consumerRegistries, emptyRegistries, setActiveConsumerPaused } from "@/consumers/registries";
+import { addMessages, consumerRegistries, emptyRegistries, MAX_CONSUMER_RESULTS, setActiveConsumerPaused } from "@/consumers/registries";
 import { kafkaMessages } from "@/consumers/sample-messages";
 import { MESSAGES_BATCH, startIntake } from "@/events/intake";
 import { FakePlatform } from "@/platform/fake-platform";
@@ -52,12 +52,17 @@ afterEach(() => {
 });
 
 describe("starting a topic browser's consumer", () => {
-  it("keeps, once each, the batches delivered before the start's answer", async () => {
-    // The backend polls before it answers: one batch is filed before the answer, one is still queued at it.
+  it.each([
+    ["a few messages", 2, 1],
+    ["more messages than the consumer's results keep", 1500, 100],
+  ])("keeps, once each and in order, %s delivered before the start's answer", async (_, filedCount, batchSize) => {
+    // The backend polls before it answers: some batches are filed before the answer, one is still queued at it.
     platform.reply("kafka_start_consuming", () => {
-      platform.emit(MESSAGES_BATCH, { consumerId: "k-1", messages: kafkaMessages("orders", 1, 2) });
-      frame();
-      platform.emit(MESSAGES_BATCH, { consumerId: "k-1", messages: kafkaMessages("orders", 3, 1) });
+      for (let first = 1; first <= filedCount; first += batchSize) {
+        platform.emit(MESSAGES_BATCH, { consumerId: "k-1", messages: kafkaMessages("orders", first, Math.min(batchSize, filedCount - first + 1)) });
+        frame();
+      }
+      platform.emit(MESSAGES_BATCH, { consumerId: "k-1", messages: kafkaMessages("orders", filedCount + 1, 1) });
       return { success: true, consumerId: "k-1" };
     });
     tabStore.getState().openTopicBrowser("c1", "orders");
@@ -68,13 +73,15 @@ describe("starting a topic browser's consumer", () => {
     await act(() => result.current.start());
     act(frame);
 
+    const total = filedCount + 1;
+    const newestFirst = Array.from({ length: total }, (_, i) => total - i);
     const tab = tabState(tabId);
     expect(tab.consumerId).toBe("k-1");
-    expect(tab.messages.toNewestFirst().map((m) => m.offset)).toEqual([3, 2, 1]);
-    expect(tab.totalReceived).toBe(3);
+    expect(tab.messages.toNewestFirst().map((m) => m.offset)).toEqual(newestFirst);
+    expect(tab.totalReceived).toBe(total);
     const { activeConsumers, consumerResults } = consumerRegistries.getState();
-    expect(consumerResults.get("k-1")?.messages.map((m) => m.offset)).toEqual([3, 2, 1]);
-    expect(consumerResults.get("k-1")?.totalCount).toBe(3);
-    expect(activeConsumers.get("k-1")?.messageCount).toBe(3);
+    expect(consumerResults.get("k-1")?.messages.map((m) => m.offset)).toEqual(newestFirst.slice(0, MAX_CONSUMER_RESULTS));
+    expect(consumerResults.get("k-1")?.totalCount).toBe(total);
+    expect(activeConsumers.get("k-1")?.messageCount).toBe(total);
   });
 });

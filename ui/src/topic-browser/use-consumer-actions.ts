@@ -44,13 +44,15 @@ export function useConsumerActions(tabId: string, clusterId: string, topicName: 
       } else if (!tabExists(tabId)) {
         // The tab closed while the start was under way: nothing would ever stop this consumer.
         backend.stopConsuming({ clusterId, consumerId: answer.consumerId }).catch(() => {});
+        removeConsumerResults(answer.consumerId);
       } else {
         clearMessages(tabId);
         onFreshList();
         setConsumerId(tabId, answer.consumerId);
-        addStartedConsumer({ id: answer.consumerId, clusterId, topic: topicName, source: "manual" });
-        // The backend polls before it answers: batches filed before now found no tab to take them.
+        // The backend polls before it answers: batches filed before now found no tab to take them, and are
+        // all kept until the start below claims the consumer and cuts its results to their usual size.
         const arrived = consumerResultsOf(answer.consumerId);
+        addStartedConsumer({ id: answer.consumerId, clusterId, topic: topicName, source: "manual" });
         if (arrived) prependMessages(tabId, [...arrived.messages].reverse());
         else initConsumerResults(answer.consumerId, topicName);
         tabStore.getState().setHasActiveConsumer(tabId, true);
