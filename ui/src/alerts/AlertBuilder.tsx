@@ -1,6 +1,7 @@
-import { Fragment, useEffect, useRef, useState } from "react";
+import { Fragment, useRef, useState } from "react";
 import { ArrowLeft, Plus } from "lucide-react";
 import { Button, Input, Label } from "@/components";
+import { useOutsidePress } from "@/lib/use-outside-press";
 import type { MessageFilter } from "@/topic-browser/filters";
 import { ConditionCard } from "./ConditionCard";
 import { conditionCatalogue, newCondition } from "./condition-catalogue";
@@ -23,11 +24,7 @@ export interface AlertBuilderProps {
 
 function TypeMenu({ onPick, onClose }: { onPick: (index: number) => void; onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const outside = (e: MouseEvent) => ref.current && !ref.current.contains(e.target as Node) && onClose();
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [onClose]);
+  useOutsidePress(ref, onClose);
   return (
     <div ref={ref} role="menu" className="absolute right-0 top-full z-10 mt-1 w-64 rounded-md border bg-popover p-1 shadow-md">
       {conditionCatalogue.map((kind, i) => (

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useConnectionStates } from "@/clusters/cluster-store";
 import type { PendingConfirm } from "@/clusters/connection-actions";
 import { useClusterConnection } from "@/clusters/use-cluster-connection";
+import { useOutsidePress } from "@/lib/use-outside-press";
 import { useTreeNavigation, type ContextMenuItem, type TreeRowCallbacks } from "@/tree";
 import { useNavigatorMenus, type NavigatorMenuInputs } from "./menus";
 import { activateNode, selectNode, type RenameRequest } from "./node-actions";
@@ -98,13 +99,7 @@ export function useNavigator(onEditCluster: (clusterId: string) => void) {
   );
 
   // A press outside the tree body (menus and dialogs lie outside it) clears the selection and the focus.
-  useEffect(() => {
-    const onMouseDown = (event: globalThis.MouseEvent) => {
-      if (!body.current?.contains(event.target as Node)) treeActions.clearSelection();
-    };
-    document.addEventListener("mousedown", onMouseDown);
-    return () => document.removeEventListener("mousedown", onMouseDown);
-  }, []);
+  useOutsidePress(body, treeActions.clearSelection);
 
   return { roots, rowCallbacks, bodyRef, loader, connection, getInputs, menu, closeMenu, confirm, setConfirm, rename, setRename };
 }

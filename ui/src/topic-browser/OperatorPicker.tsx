@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { cn } from "@/lib/cn";
+import { useOutsidePress } from "@/lib/use-outside-press";
 import { matchOperators } from "./filter-catalogue";
 import type { MatchOperator } from "./filters";
 
@@ -7,14 +8,7 @@ export function OperatorPicker({ value, onChange }: { value: string | undefined;
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const current = matchOperators.find((operator) => operator.value === value) ?? matchOperators[0]!;
-  useEffect(() => {
-    if (!open) return;
-    const closeOutside = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", closeOutside);
-    return () => document.removeEventListener("mousedown", closeOutside);
-  }, [open]);
+  useOutsidePress(root, () => setOpen(false), open);
   return (
     <div ref={root} className="relative">
       <button

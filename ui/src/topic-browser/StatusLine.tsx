@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { ArrowUpToLine, Columns3, Download, Eraser, Pause } from "lucide-react";
 import { Button } from "@/components";
+import { useOutsidePress } from "@/lib/use-outside-press";
 import type { BrowserStats } from "./buffer";
 import type { ExportFormat } from "./export";
 import { countsText, formatBytes } from "./format";
@@ -14,14 +15,7 @@ const exportChoices: readonly { readonly format: ExportFormat; readonly label: s
 function ExportMenu({ exporting, onExport }: { exporting: boolean; onExport: (format: ExportFormat) => void }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const closeOutside = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", closeOutside);
-    return () => document.removeEventListener("mousedown", closeOutside);
-  }, [open]);
+  useOutsidePress(root, () => setOpen(false), open);
   return (
     <div ref={root} className="relative">
       <Button size="sm" variant="ghost" className="h-6 px-2 text-xs" disabled={exporting} onClick={() => setOpen(!open)}>

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { cn } from "@/lib/cn";
+import { useOutsidePress } from "@/lib/use-outside-press";
 import type { ContextMenuItem } from "./types";
 
 export interface TreeContextMenuProps {
@@ -35,19 +36,13 @@ export function TreeContextMenu({ x, y, items, onClose }: TreeContextMenuProps) 
     );
   }, [x, y]);
 
+  useOutsidePress(menu, onClose);
   useEffect(() => {
-    const onMouseDown = (event: MouseEvent) => {
-      if (!menu.current?.contains(event.target as Node)) onClose();
-    };
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose();
     };
-    document.addEventListener("mousedown", onMouseDown);
     document.addEventListener("keydown", onKeyDown);
-    return () => {
-      document.removeEventListener("mousedown", onMouseDown);
-      document.removeEventListener("keydown", onKeyDown);
-    };
+    return () => document.removeEventListener("keydown", onKeyDown);
   }, [onClose]);
 
   return createPortal(
