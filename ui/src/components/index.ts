@@ -37,4 +37,5 @@ export {
 } from "./dropdown-menu";
 export { Tabs, TabsContent, TabsList, TabsTrigger } from "./tabs";
 export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip";
+export { IconButton, type IconButtonProps } from "./icon-button";
 export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table";

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 import { Check, Copy, Crown, Loader2, Server } from "lucide-react";
 import { backend, type BrokerInfo } from "@/backend";
 import { Button } from "@/components/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { IconButton } from "@/components/icon-button";
 import { LoadFailure, NotConnected, Loading } from "./view-states";
 import { useBrokerVersions } from "./use-broker-versions";
 import { useLoad } from "./use-load";
@@ -106,11 +106,8 @@ function CopyButton({ text }: { readonly text: string }) {
   };
   const label = copied ? "Copied!" : "Copy to clipboard";
   return (
-    <Tooltip>
-      <TooltipTrigger render={<Button variant="ghost" size="icon-sm" aria-label={label} onClick={() => void copy()} />}>
-        {copied ? <Check /> : <Copy />}
-      </TooltipTrigger>
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
+    <IconButton label={label} onClick={() => void copy()}>
+      {copied ? <Check /> : <Copy />}
+    </IconButton>
   );
 }

@@ -1,6 +1,6 @@
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { ChevronDown, ChevronUp, Eye, EyeOff, GripVertical, Pencil, Trash2 } from "lucide-react";
-import { Badge, Button, Input, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import { Badge, Button, IconButton, Input } from "@/components";
 import { cn } from "@/lib/cn";
 import type { ColumnEntry } from "./columns";
 import { draftComplete } from "./AddColumnForm";
@@ -16,17 +16,6 @@ const builtinNames: Record<string, { readonly name: string; readonly description
 };
 
 const typeNames = { jsonPath: "JSON Path", header: "Header" } as const;
-
-function IconButton({ label, onClick, disabled, children }: { label: string; onClick: () => void; disabled?: boolean; children: ReactNode }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="size-7" aria-label={label} disabled={disabled} onClick={onClick} />}>
-        {children}
-      </TooltipTrigger>
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
-  );
-}
 
 export interface ColumnRowProps {
   readonly layoutOf: { readonly tabId: string; readonly clusterId: string; readonly topicName: string };
@@ -52,7 +41,7 @@ export function ColumnRow({ layoutOf: { tabId, clusterId, topicName }, entry, in
   return (
     <li className="flex items-center gap-2 px-2 py-1.5" aria-label={name}>
       <GripVertical className="size-4 shrink-0 text-muted-foreground/50" aria-hidden />
-      <IconButton label={entry.visible ? "Hide column" : "Show column"} onClick={() => toggleColumnVisibility(tabId, clusterId, topicName, index)}>
+      <IconButton className="size-7" label={entry.visible ? "Hide column" : "Show column"} onClick={() => toggleColumnVisibility(tabId, clusterId, topicName, index)}>
         {entry.visible ? <Eye /> : <EyeOff />}
       </IconButton>
       {editing && user ? (
@@ -90,17 +79,17 @@ export function ColumnRow({ layoutOf: { tabId, clusterId, topicName }, entry, in
       )}
       {!editing && (
         <>
-          <IconButton label="Move up" disabled={index === 0} onClick={() => moveColumn(tabId, clusterId, topicName, index, "up")}>
+          <IconButton className="size-7" label="Move up" disabled={index === 0} onClick={() => moveColumn(tabId, clusterId, topicName, index, "up")}>
             <ChevronUp />
           </IconButton>
-          <IconButton label="Move down" disabled={last} onClick={() => moveColumn(tabId, clusterId, topicName, index, "down")}>
+          <IconButton className="size-7" label="Move down" disabled={last} onClick={() => moveColumn(tabId, clusterId, topicName, index, "down")}>
             <ChevronDown />
           </IconButton>
         </>
       )}
       {user && !editing ? (
         <>
-          <IconButton
+          <IconButton className="size-7"
             label="Edit column"
             onClick={() => {
               setDraft({ label: user.label, expression: user.expression });
@@ -109,7 +98,7 @@ export function ColumnRow({ layoutOf: { tabId, clusterId, topicName }, entry, in
           >
             <Pencil />
           </IconButton>
-          <IconButton
+          <IconButton className="size-7"
             label="Remove column"
             onClick={() => {
               removeVirtualColumn(tabId, clusterId, topicName, user.id);

@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { Plus } from "lucide-react";
-import { Badge, Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import { Badge, IconButton, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
 import { catalogueEntry, filterSummary } from "./filter-catalogue";
 import { regexError } from "./filters";
@@ -53,12 +53,9 @@ export const FilterBar = memo(function FilterBar({ tabId, onOpenDialog }: { tabI
         );
       })}
       {filters.length > 0 && <FilterCounts tabId={tabId} />}
-      <Tooltip>
-        <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="size-6" aria-label="Add filter" onClick={onOpenDialog} />}>
-          <Plus />
-        </TooltipTrigger>
-        <TooltipContent>Add filter</TooltipContent>
-      </Tooltip>
+      <IconButton label="Add filter" className="size-6" onClick={onOpenDialog}>
+        <Plus />
+      </IconButton>
     </div>
   );
 });

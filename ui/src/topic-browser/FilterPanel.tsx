@@ -1,6 +1,6 @@
 import { useState, type ReactNode } from "react";
 import { ArrowLeft, Braces, Columns3, Plus, Search, Tag, Trash2 } from "lucide-react";
-import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import { Button, IconButton, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
 import { visibleColumns } from "./columns";
 import { catalogueEntry, FilterCatalogue, filterFromColumn, newCatalogueFilter } from "./filter-catalogue";
@@ -42,12 +42,9 @@ function FilterCard({ tabId, filter }: { tabId: string; filter: MessageFilter })
           <TooltipContent>{filter.enabled ? "Disable filter" : "Enable filter"}</TooltipContent>
         </Tooltip>
         {!filter.enabled && <span className="text-xs italic text-muted-foreground">disabled</span>}
-        <Tooltip>
-          <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-7" aria-label="Remove filter" onClick={() => removeFilter(tabId, filter.id)} />}>
-            <Trash2 />
-          </TooltipTrigger>
-          <TooltipContent>Remove filter</TooltipContent>
-        </Tooltip>
+        <IconButton label="Remove filter" className="ml-auto size-7" onClick={() => removeFilter(tabId, filter.id)}>
+          <Trash2 />
+        </IconButton>
       </div>
       <div className={cn(!filter.enabled && "pointer-events-none opacity-50")} aria-disabled={!filter.enabled || undefined}>
         <FilterEditor tabId={tabId} filter={filter} />

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { Virtuoso } from "react-virtuoso";
 import { Settings2 } from "lucide-react";
-import { Button, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import { IconButton } from "@/components";
 import type { KafkaMessage } from "@/backend";
 import type { MessageBuffer } from "./buffer";
 import type { ColumnEntry } from "./columns";
@@ -40,12 +40,9 @@ const ListHeader = memo(function ListHeader({ columns, onConfigureColumns }: { c
           {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
         </div>
       ))}
-      <Tooltip>
-        <TooltipTrigger render={<Button size="icon-sm" variant="ghost" className="ml-auto size-6" aria-label="Configure columns" onClick={onConfigureColumns} />}>
-          <Settings2 />
-        </TooltipTrigger>
-        <TooltipContent>Configure columns</TooltipContent>
-      </Tooltip>
+      <IconButton label="Configure columns" className="ml-auto size-6" onClick={onConfigureColumns}>
+        <Settings2 />
+      </IconButton>
     </div>
   );
 });

@@ -1,9 +1,7 @@
-import type { ReactNode } from "react";
 import { Settings, Trash2 } from "lucide-react";
 import type { Topic } from "@/backend";
-import { Button } from "@/components/button";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { IconButton } from "@/components/icon-button";
 
 export interface TopicTableProps {
   readonly topics: readonly Topic[];
@@ -40,11 +38,11 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
               <TableCell>{topic.isInternal ? "✓" : ""}</TableCell>
               <TableCell>
                 <div className="flex items-center gap-1">
-                  <IconButton label="Configure" name={`Configure ${topic.name}`} onClick={() => onConfigure(topic.name)}>
+                  <IconButton label={`Configure ${topic.name}`} hint="Configure" onClick={() => onConfigure(topic.name)}>
                     <Settings />
                   </IconButton>
                   {!topic.isInternal && !readOnly && (
-                    <IconButton label="Delete" name={`Delete ${topic.name}`} onClick={() => onDelete(topic.name)}>
+                    <IconButton label={`Delete ${topic.name}`} hint="Delete" onClick={() => onDelete(topic.name)}>
                       <Trash2 className="text-destructive" />
                     </IconButton>
                   )}
@@ -55,14 +53,5 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
         )}
       </TableBody>
     </Table>
-  );
-}
-
-function IconButton({ label, name, onClick, children }: { label: string; name: string; onClick: () => void; children: ReactNode }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={<Button variant="ghost" size="icon-sm" aria-label={name} onClick={onClick} />}>{children}</TooltipTrigger>
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
   );
 }

@@ -1,7 +1,7 @@
 import type { ReactNode, Ref } from "react";
 import { Plus, RefreshCw } from "lucide-react";
 import { Button } from "@/components/button";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { IconButton } from "@/components/icon-button";
 
 export interface TreeViewProps {
   readonly title: string;
@@ -18,17 +18,6 @@ export interface TreeViewProps {
   readonly children?: ReactNode;
   /** Drawn after the body. */
   readonly contextMenu?: ReactNode;
-}
-
-function HeaderButton({ label, onClick, children }: { label: string; onClick: () => void; children: ReactNode }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger render={<Button variant="ghost" size="icon-sm" aria-label={label} onClick={onClick} />}>
-        {children}
-      </TooltipTrigger>
-      <TooltipContent>{label}</TooltipContent>
-    </Tooltip>
-  );
 }
 
 /** The sidebar panel around a tree: a titled header, the rows, or an empty state. */
@@ -50,14 +39,14 @@ export function TreeView({
         <span className="truncate text-sm font-bold">{title}</span>
         <div className="flex items-center gap-0.5">
           {onRefresh && !isEmpty && (
-            <HeaderButton label="Refresh" onClick={onRefresh}>
+            <IconButton label="Refresh" onClick={onRefresh}>
               <RefreshCw />
-            </HeaderButton>
+            </IconButton>
           )}
           {onAdd && (
-            <HeaderButton label={addTitle} onClick={onAdd}>
+            <IconButton label={addTitle} onClick={onAdd}>
               <Plus />
-            </HeaderButton>
+            </IconButton>
           )}
         </div>
       </div>
