@@ -27,9 +27,17 @@ export async function clickWhenReachable(session, description, script) {
   await session.clickOn(description, script);
 }
 
+const categoryRow = (category) => `document.querySelector('[data-node-id^="category:"][data-node-id$=":${category}"]')`;
+
+// Waits for a navigator row, then double-clicks it as the user would to open it.
+async function openRow(session, description, row) {
+  await session.waitFor(description, `return !!${row}`, 30000);
+  await session.execute(`${row}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+}
+
 // Expands a category of the cluster in the navigator ("topics", "queryEditor", ...).
 export async function expandCategory(session, category) {
-  const row = `document.querySelector('[data-node-id^="category:"][data-node-id$=":${category}"]')`;
+  const row = categoryRow(category);
   await session.waitFor(`the ${category} category`, `return !!${row}`, 30000);
   if ((await session.execute(`return ${row}.getAttribute("aria-expanded")`)) !== "true") await session.execute(`${row}.querySelector("div").click()`);
 }
@@ -37,17 +45,15 @@ export async function expandCategory(session, category) {
 // Saves a cluster of the broker through the editor dialog and connects it with a double click.
 export async function addConnectedCluster(session, name, broker) {
   await addClusterThroughEditor(session, name, broker);
-  await session.waitFor("the saved cluster", `return !!${rowOf("cluster:", name)}`);
-  await session.execute(`${rowOf("cluster:", name)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
-  await session.waitFor("the connected cluster's topics", `return !!document.querySelector('[data-node-id^="category:"][data-node-id$=":topics"]')`, 30000);
+  await openRow(session, "the saved cluster", rowOf("cluster:", name));
+  await session.waitFor("the connected cluster's topics", `return !!${categoryRow("topics")}`, 30000);
 }
 
 // Opens a topic-browser tab on the topic and starts its consumer.
 export async function openTopicBrowser(session, topic, { from = "Earliest", max }) {
   await expandCategory(session, "topics");
-  await session.waitFor(`the topic ${topic} in the navigator`, `return !!${rowOf("topic:", topic)}`, 30000);
   // A double click on a topic opens its topic browser.
-  await session.execute(`${rowOf("topic:", topic)}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+  await openRow(session, `the topic ${topic} in the navigator`, rowOf("topic:", topic));
   await clickWhenReachable(session, from, `return ${buttonWithText(from)}`);
   await session.execute(setValue(byLabel("Max"), max));
   await session.waitFor("the Max value", `return ${byLabel("Max")}.value === ${JSON.stringify(String(max))}`);
