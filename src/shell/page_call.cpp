@@ -11,9 +11,9 @@ namespace {
 constexpr char message_separator = '\x1e';
 
 // The text made wholly ASCII (which also replaces invalid UTF-8), taking it.
-GBytes* ascii_bytes(char* text, std::size_t size)
+GBytes* ascii_bytes(char* text, std::size_t size, std::size_t ascii_prefix)
 {
-    auto* ascii = new std::string(ascii_page_text({ text, size }));
+    auto* ascii = new std::string(ascii_page_text({ text, size }, ascii_prefix));
     g_free(text);
     return g_bytes_new_with_free_func(ascii->c_str(), ascii->size() + 1, [](gpointer held) { delete static_cast<std::string*>(held); }, ascii);
 }
@@ -51,8 +51,10 @@ GVariantPtr page_call_arguments(std::vector<std::string> messages)
         std::string().swap(messages[i]);
     }
     *end = '\0';
-    // Checked here, so the variant trusts it rather than reading it again.
-    GBytes* bytes = is_ascii_text({ joined, size }) ? g_bytes_new_take(joined, size + 1) : ascii_bytes(joined, size);
+    // Checked here, so the variant trusts it rather than reading it again, and
+    // read once: a conversion starts where the check stopped.
+    std::size_t ascii_prefix = ascii_prefix_length({ joined, size });
+    GBytes* bytes = ascii_prefix == size ? g_bytes_new_take(joined, size + 1) : ascii_bytes(joined, size, ascii_prefix);
     GVariant* text = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
     g_bytes_unref(bytes);
     GVariantBuilder arguments;

@@ -37,20 +37,24 @@ void append_escaped(std::string& out, gunichar character)
 
 }
 
-bool is_ascii_text(std::string_view text)
+std::size_t ascii_prefix_length(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), is_ascii);
+    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_ascii) - text.begin());
 }
 
 std::string ascii_page_text(std::string_view text)
 {
-    auto first = std::find_if_not(text.begin(), text.end(), is_ascii);
-    if (first == text.end())
+    return ascii_page_text(text, ascii_prefix_length(text));
+}
+
+std::string ascii_page_text(std::string_view text, std::size_t ascii_prefix)
+{
+    if (ascii_prefix >= text.size())
         return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 4);
-    out.append(text.begin(), first);
-    char const* at = text.data() + (first - text.begin());
+    out.append(text.substr(0, ascii_prefix));
+    char const* at = text.data() + ascii_prefix;
     char const* end = text.data() + text.size();
     while (at < end) {
         if (is_ascii(*at)) {

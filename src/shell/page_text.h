@@ -14,7 +14,11 @@ namespace ovrel::shell {
 // can stand only inside JSON strings, as in JSON texts.
 std::string ascii_page_text(std::string_view text);
 
-// Whether the text is already what ascii_page_text would make of it.
-bool is_ascii_text(std::string_view text);
+// How many leading bytes of the text ascii_page_text would keep as they are;
+// the whole size when it would change nothing.
+std::size_t ascii_prefix_length(std::string_view text);
+
+// ascii_page_text for a text whose first ascii_prefix bytes are known to need no change.
+std::string ascii_page_text(std::string_view text, std::size_t ascii_prefix);
 
 }

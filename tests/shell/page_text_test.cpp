@@ -42,8 +42,11 @@ TEST(page_text, writes_each_character_beyond_ascii_as_its_escape)
         // No JSON text holds a NUL; the page's text would end there.
         { std::string("\"a\0b\"", 5), R"("a\ufffdb")" },
     };
-    for (auto const& c : cases)
+    for (auto const& c : cases) {
         EXPECT_EQ(ascii_page_text(c.text), c.ascii) << c.text;
+        // The prefix that needs no change is the whole text exactly when nothing changes.
+        EXPECT_EQ(ascii_prefix_length(c.text) == c.text.size(), c.text == c.ascii) << c.text;
+    }
 }
 
 TEST(page_text, reads_as_the_same_json_and_holds_only_ascii)
