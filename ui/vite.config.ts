@@ -3,6 +3,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { asciiCss } from "./scripts/ascii-css.mjs";
 
 // The shell serves exactly three embedded files (index.html, one script, one
 // style sheet) from the ovrel:// scheme, so everything is bundled into one
@@ -10,7 +11,19 @@ import tailwindcss from "@tailwindcss/vite";
 export default defineConfig({
   base: "/",
   publicDir: false,
-  plugins: [react(), tailwindcss()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    {
+      name: "ascii-style-sheet",
+      enforce: "post",
+      generateBundle(_options, bundle) {
+        for (const file of Object.values(bundle)) {
+          if (file.type === "asset" && file.fileName.endsWith(".css")) file.source = asciiCss(String(file.source));
+        }
+      },
+    },
+  ],
   resolve: {
     alias: [
       // The code-editor component needs a laid-out document; tests get the plain editor behind the same seam.

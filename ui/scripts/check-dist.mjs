@@ -23,9 +23,11 @@ export function distProblems(distDir) {
   for (const asset of [scripts[0], sheets[0]]) {
     if (!html.includes(`"/${asset}"`)) problems.push(`index.html does not load /${asset}`);
   }
-  // One character beyond Latin-1 makes the web view hold the whole script as UTF-16.
-  const wide = /[^\x00-\x7f]/.exec(readFileSync(join(distDir, scripts[0]), "utf8"));
-  if (wide) problems.push(`${scripts[0]} holds a character that is not ASCII at ${wide.index}`);
+  // One character beyond Latin-1 makes the web view hold the whole script or style sheet as UTF-16.
+  for (const asset of [scripts[0], sheets[0]]) {
+    const wide = /[^\x00-\x7f]/.exec(readFileSync(join(distDir, asset), "utf8"));
+    if (wide) problems.push(`${asset} holds a character that is not ASCII at ${wide.index}`);
+  }
   return problems;
 }
 

@@ -30,9 +30,12 @@ describe("the built user interface", () => {
     expect(distProblems(dir)).toHaveLength(1);
   });
 
-  it("is refused when its script holds a character that is not ASCII", () => {
-    const dir = makeDist({ "index.html": page, "assets/index-a1.js": 'const dots = "\u2026";', "assets/index-b2.css": "" });
-    expect(distProblems(dir)).toEqual(["assets/index-a1.js holds a character that is not ASCII at 14"]);
+  it.each([
+    ["script", { "assets/index-a1.js": 'const dots = "\u2026";' }, "assets/index-a1.js holds a character that is not ASCII at 14"],
+    ["style sheet", { "assets/index-b2.css": '.fold:after{content:"\u22ef"}' }, "assets/index-b2.css holds a character that is not ASCII at 21"],
+  ])("is refused when its %s holds a character that is not ASCII", (_what, changed, problem) => {
+    const dir = makeDist({ "index.html": page, "assets/index-a1.js": "", "assets/index-b2.css": "", ...changed });
+    expect(distProblems(dir)).toEqual([problem]);
   });
 
   it("is refused when the page loads its script by a relative address", () => {

@@ -1,0 +1,1 @@
+export function asciiCss(text: string): string;
