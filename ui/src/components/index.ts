@@ -38,4 +38,5 @@ export {
 export { Tabs, TabsContent, TabsList, TabsTrigger } from "./tabs";
 export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip";
 export { IconButton, type IconButtonProps } from "./icon-button";
+export { InfoHint } from "./info-hint";
 export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table";

@@ -1,9 +1,9 @@
-import { ChevronDown, ChevronRight, Info, Loader2, Search, X } from "lucide-react";
+import { ChevronDown, ChevronRight, Loader2, Search, X } from "lucide-react";
 import type { ConfigEntry } from "@/backend";
 import { Badge } from "@/components/badge";
 import { Button } from "@/components/button";
 import { Input } from "@/components/input";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { InfoHint } from "@/components/info-hint";
 import { cn } from "@/lib/cn";
 import { formatConfigValue } from "@/topics/config-catalogue";
 import { authorizationHint, brokerConfigInfo, filterBrokerConfig, needsAuthorizationHint, sectionBrokerConfig } from "./broker-config-catalogue";
@@ -85,12 +85,9 @@ function BrokerConfigRow({ entry }: { readonly entry: ConfigEntry }) {
           {entry.name}
         </span>
         {info && (
-          <Tooltip>
-            <TooltipTrigger render={<span className="shrink-0 text-muted-foreground" aria-label={`About ${entry.name}`} />}>
-              <Info className="size-3.5" />
-            </TooltipTrigger>
-            <TooltipContent>{info.description}</TooltipContent>
-          </Tooltip>
+          <InfoHint label={`About ${entry.name}`} className="text-muted-foreground">
+            {info.description}
+          </InfoHint>
         )}
       </span>
       <code title={entry.value} className={cn("min-w-0 flex-1 truncate", entry.isDefault && "text-muted-foreground")}>

@@ -1,6 +1,6 @@
 import { memo, useState } from "react";
-import { ChevronDown, Info, LoaderCircle, Play, Square } from "lucide-react";
-import { Button, Input, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
+import { ChevronDown, LoaderCircle, Play, Square } from "lucide-react";
+import { Button, InfoHint, Input } from "@/components";
 import { cn } from "@/lib/cn";
 import { MaxMessagesField } from "./MaxMessagesField";
 import type { ConsumerSettings, StartFrom } from "./store";
@@ -73,12 +73,7 @@ export const ConsumerControls = memo(function ConsumerControls({ settings, onSet
             value={settings.groupId ?? ""}
             onChange={(event) => change({ groupId: event.currentTarget.value || undefined })}
           />
-          <Tooltip>
-            <TooltipTrigger render={<span aria-label="About the group" />}>
-              <Info className="size-3.5" />
-            </TooltipTrigger>
-            <TooltipContent>{groupHint}</TooltipContent>
-          </Tooltip>
+          <InfoHint label="About the group">{groupHint}</InfoHint>
         </label>
         <div className="ml-auto">
           {isRunning ? (

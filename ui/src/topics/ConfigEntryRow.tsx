@@ -1,8 +1,9 @@
-import { Info, Undo2 } from "lucide-react";
+import { Undo2 } from "lucide-react";
 import type { ConfigEntry } from "@/backend";
 import { Badge } from "@/components/badge";
 import { Button } from "@/components/button";
 import { Input } from "@/components/input";
+import { InfoHint } from "@/components/info-hint";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
 import { cn } from "@/lib/cn";
 import { configInfoLine, formatConfigValue, topicConfigInfo } from "./config-catalogue";
@@ -31,15 +32,10 @@ export function ConfigEntryRow({ entry, text, changed, readOnly, saving, onEdit,
           {entry.name}
         </span>
         {info && (
-          <Tooltip>
-            <TooltipTrigger render={<span className="shrink-0 text-muted-foreground" aria-label={`About ${entry.name}`} />}>
-              <Info className="size-3.5" />
-            </TooltipTrigger>
-            <TooltipContent>
-              <p>{info.description}</p>
-              <p className="mt-1 opacity-80">{configInfoLine(info)}</p>
-            </TooltipContent>
-          </Tooltip>
+          <InfoHint label={`About ${entry.name}`} className="text-muted-foreground">
+            <p>{info.description}</p>
+            <p className="mt-1 opacity-80">{configInfoLine(info)}</p>
+          </InfoHint>
         )}
         {!entry.isDefault && <Badge className="bg-cyan-500/15 text-cyan-600 dark:text-cyan-400">CUSTOM</Badge>}
       </div>
