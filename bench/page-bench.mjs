@@ -7,6 +7,7 @@ import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { once } from "node:events";
 
+import { startApplication } from "../tests/e2e/navigator.mjs";
 import { Session } from "../tests/e2e/webdriver.mjs";
 import { addConnectedCluster, bufferedCount, buttonWithText, byLabel, clickWhenReachable, closeAllTabs, openTopicBrowser, setValue } from "../tests/e2e/kafka-views.mjs";
 
@@ -184,11 +185,6 @@ async function kcatRate(topic, count) {
 
 // ---- The page ---------------------------------------------------------------------
 
-async function startApplication() {
-  const session = await Session.start();
-  await session.waitFor("the navigator", `return !!${byLabel("Add Cluster")}`, 30000);
-  return session;
-}
 
 // First content: the first display frame that shows the title bar and the navigator.
 async function startUp() {
@@ -520,7 +516,7 @@ async function benchRun(run) {
   const floor = measuresIdle ? await floorMemory() : null;
   const floorWithoutCompositing = measuresIdle ? await floorMemory(["--no-compositing"]) : null;
 
-  const session = await startApplication();
+  const session = await startApplication({ hookBridge: false });
   const pid = appPid();
   try {
     await addConnectedCluster(session, `bench-${stamp()}-${run}`, broker);

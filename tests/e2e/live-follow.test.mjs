@@ -11,7 +11,7 @@ import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
 import { addConnectedCluster, bufferedCount, buttonWithText, clickWhenReachable, closeAllTabs, openTopicBrowser } from "./kafka-views.mjs";
-import { Session } from "./webdriver.mjs";
+import { startApplication } from "./navigator.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const scroller = `document.querySelector('[data-virtuoso-scroller="true"]')`;
@@ -43,8 +43,7 @@ describe("following a live stream", () => {
 
   before(async () => {
     execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", topic], { input: JSON.stringify({ n: -1 }) + "\n" });
-    session = await Session.start();
-    await session.waitFor("the navigator", `return !!document.querySelector('[aria-label="Add Cluster"]')`, 30000);
+    session = await startApplication({ hookBridge: false });
     await addConnectedCluster(session, `follow-${topic}`, broker.plaintext);
     await openTopicBrowser(session, topic, { from: "Latest", max: 20000 });
   });

@@ -9,7 +9,7 @@ import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
 import { addConnectedCluster, bufferedCount, clickWhenReachable, closeAllTabs, expandCategory, openTopicBrowser } from "./kafka-views.mjs";
-import { Session } from "./webdriver.mjs";
+import { startApplication } from "./navigator.mjs";
 
 const count = 5000;
 
@@ -23,8 +23,7 @@ describe("live messages", () => {
     // Numbered values, oldest first, all waiting before the tab starts.
     const lines = Array.from({ length: count }, (_, n) => JSON.stringify({ n, text: "x".repeat(200) })).join("\n") + "\n";
     execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", topic], { input: lines });
-    session = await Session.start();
-    await session.waitFor("the navigator", `return !!document.querySelector('[aria-label="Add Cluster"]')`, 30000);
+    session = await startApplication({ hookBridge: false });
   });
 
   after(async () => {

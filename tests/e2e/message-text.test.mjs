@@ -9,7 +9,7 @@ import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
 import { addConnectedCluster, bufferedCount, closeAllTabs, openTopicBrowser } from "./kafka-views.mjs";
-import { Session } from "./webdriver.mjs";
+import { startApplication } from "./navigator.mjs";
 
 const texts = ["Café crème", "5 € net", "日本語のテキスト", "rocket 🚀 launch", "plain ascii"];
 
@@ -26,8 +26,7 @@ describe("message texts beyond ASCII", () => {
         input: `${text}\t${JSON.stringify({ n, text })}\n`,
       });
     }
-    session = await Session.start();
-    await session.waitFor("the navigator", `return !!document.querySelector('[aria-label="Add Cluster"]')`, 30000);
+    session = await startApplication({ hookBridge: false });
   });
 
   after(async () => {

@@ -21,11 +21,14 @@ export const hitAtCentre = (script) => `
   const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
   return !!hit && (hit === target || target.contains(hit));`;
 
-export async function startApplication() {
+// Starts the application and waits for its navigator. `hookBridge` lets the
+// test call commands and see events; a test that streams many messages goes
+// without, so the page does not also record each one.
+export async function startApplication({ hookBridge = true } = {}) {
   const session = await Session.start();
   try {
-    await session.waitFor("the navigator", `return !!(${byLabel("Add Cluster").slice(7)})`);
-    await session.hookBridge();
+    await session.waitFor("the navigator", `return !!(${byLabel("Add Cluster").slice(7)})`, 30000);
+    if (hookBridge) await session.hookBridge();
   } catch (error) {
     await session.end().catch(() => {});
     throw error;

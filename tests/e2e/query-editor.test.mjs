@@ -9,7 +9,8 @@ import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
-import { Session, screenshotAtEnd } from "./webdriver.mjs";
+import { startApplication } from "./navigator.mjs";
+import { screenshotAtEnd } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
 const ENTER = "\uE007";
@@ -133,9 +134,7 @@ describe("the query editor", () => {
   };
 
   before(async () => {
-    session = await Session.start();
-    await session.waitFor("the navigator", `return !!${byLabel("Add Cluster")}`);
-    await session.hookBridge();
+    session = await startApplication();
     await addClusterThroughEditor(session, clusterName, broker.plaintext);
     const listed = await session.invoke("kafka_list_clusters");
     clusterId = listed.value.clusters.find((c) => c.name === clusterName).id;

@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
+import { startApplication } from "./navigator.mjs";
 import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
 const treeRow = (pattern) =>
@@ -97,8 +98,7 @@ describe("a connected cluster's texts", () => {
   let clusterId;
 
   before(async () => {
-    session = await Session.start();
-    await session.waitFor("the navigator", "return !!document.querySelector('[aria-label=\"Add Cluster\"]')");
+    session = await startApplication({ hookBridge: false });
     const saved = await session.invoke("kafka_save_cluster", {
       name: clusterName,
       bootstrapServers: [broker.plaintext],
