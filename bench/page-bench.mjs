@@ -123,11 +123,15 @@ function memorySampler(root) {
   };
 }
 
+// The process's start on the wall clock, from its age: its start in ticks since boot against the time since
+// boot now, both on the same clock (USER_HZ is 100 on Linux). The boot time /proc/stat gives (btime) is cut to
+// whole seconds, so a start computed from it could be up to a second early.
 function processStartMs(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
   const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
-  const bootSeconds = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
-  return bootSeconds * 1000 + startTicks * 10; // USER_HZ is 100 on Linux
+  const now = Date.now();
+  const uptimeSeconds = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]);
+  return now - (uptimeSeconds * 1000 - startTicks * 10);
 }
 
 // The bare web view's memory, measured while no application runs: PSS splits a
