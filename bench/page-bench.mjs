@@ -86,7 +86,8 @@ function processName(pid) {
   }
 }
 
-// The process and everything it started (the web view's processes), summed, and PSS by process name.
+// The process and everything it started (the web view's processes), summed, and PSS by process name; the
+// process itself, the application's or the bare web view's window, is named "UI process" in both.
 function treeMemory(root) {
   const total = { pss: 0, rss: 0 };
   const byProcess = new Map();
@@ -94,7 +95,7 @@ function treeMemory(root) {
     const one = memoryOf(pid);
     total.pss += one.pss;
     total.rss += one.rss;
-    const name = pid === root ? "ovrel" : processName(pid);
+    const name = pid === root ? "UI process" : processName(pid);
     byProcess.set(name, (byProcess.get(name) ?? 0) + one.pss);
   }
   return { ...total, own: memoryOf(root), byProcess };
@@ -188,7 +189,6 @@ async function kcatRate(topic, count) {
 }
 
 // ---- The page ---------------------------------------------------------------------
-
 
 // First content: the first display frame that shows the title bar and the navigator.
 async function startUp() {
@@ -489,24 +489,20 @@ async function activityLog(session, run) {
 async function prepareTopics(run) {
   const name = (what) => `page-${what}-${stamp()}-${run}`;
   const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
-  if (only === "ingest") {
-    await produce(topics.empty, 1, 200);
-    await produce(topics.ingest, ingestCount, 200);
-    record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
-    return topics;
-  }
   await produce(topics.empty, 1, 200);
   if (only === "idle") return topics;
-  await produce(topics.live, 1, 200);
-  if (only === "live") return topics;
-  await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
-  for (const size of filterSizes) {
-    const topic = name(`filter-${size}`);
-    const text = (i) => (i % 2 ? '"text":"needle m' : '"text":"m') + (nonAscii && i % 100 === 0 ? "\u20ac" : "");
-    await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', text(i)) });
-    topics.filters.set(size, topic);
+  if (only !== "ingest") {
+    await produce(topics.live, 1, 200);
+    if (only === "live") return topics;
+    await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
+    for (const size of filterSizes) {
+      const topic = name(`filter-${size}`);
+      const text = (i) => (i % 2 ? '"text":"needle m' : '"text":"m') + (nonAscii && i % 100 === 0 ? "\u20ac" : "");
+      await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', text(i)) });
+      topics.filters.set(size, topic);
+    }
+    if (only === "filters") return topics;
   }
-  if (only === "filters") return topics;
   await produce(topics.ingest, ingestCount, 200);
   record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
   return topics;
