@@ -1,5 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  ARRIVAL_REDRAW_MS,
   addFilter,
   cleanupTab,
   consumerTabIndex,
@@ -11,6 +13,7 @@ import {
   toggleFilter,
   updateFilter,
   updateSettings,
+  useTopicBrowserTab,
 } from "./store";
 import { message } from "./test-messages";
 
@@ -61,5 +64,67 @@ describe("topic browser tab state", () => {
     updateSettings(tab, { groupId: "audit" });
     updateSettings(tab, { groupId: "" });
     expect("groupId" in tabState(tab).settings).toBe(false);
+  });
+});
+
+describe("the tab as its views draw it", () => {
+  beforeAll(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    // The fake clock starts at 0: a day on, it is past any arrival drawn on the real clock before.
+    vi.advanceTimersByTime(86_400_000);
+  });
+  // Each test starts after a quiet interval.
+  beforeEach(() => vi.advanceTimersByTime(10 * ARRIVAL_REDRAW_MS));
+  afterAll(() => vi.useRealTimers());
+
+  function drawnTab() {
+    const tab = newTab();
+    let draws = 0;
+    const view = renderHook(() => {
+      ++draws;
+      return useTopicBrowserTab(tab);
+    });
+    return { tab, shown: () => view.result.current, draws: () => draws };
+  }
+  const offsets = (state: ReturnType<typeof tabState>) => state.messages.toNewestFirst().map((m) => m.offset);
+
+  it("draws the first arrival at once, then at most one redraw an interval, and loses no message", () => {
+    const { tab, shown, draws } = drawnTab();
+    act(() => prependMessages(tab, [message({ offset: 1 })]));
+    expect(offsets(shown())).toEqual([1]);
+    act(() => {
+      vi.advanceTimersByTime(10);
+      prependMessages(tab, [message({ offset: 2 })]);
+      prependMessages(tab, [message({ offset: 3 }), message({ offset: 4 })]);
+    });
+    expect(offsets(shown())).toEqual([1]);
+    expect(offsets(tabState(tab))).toEqual([4, 3, 2, 1]);
+    const drawsBefore = draws();
+    act(() => vi.advanceTimersByTime(ARRIVAL_REDRAW_MS - 11));
+    expect(offsets(shown())).toEqual([1]);
+    act(() => vi.advanceTimersByTime(1));
+    expect(shown()).toBe(tabState(tab));
+    expect(shown().totalReceived).toBe(4);
+    expect(draws()).toBe(drawsBefore + 1);
+  });
+
+  it("draws any other change at once, with the arrivals held back so far", () => {
+    const { tab, shown, draws } = drawnTab();
+    act(() => prependMessages(tab, [message({ offset: 1 })]));
+    act(() => prependMessages(tab, [message({ offset: 2 })]));
+    act(() => addFilter(tab, { id: "f1", type: "text", label: "Text", enabled: true, value: "x" }));
+    expect(shown()).toBe(tabState(tab));
+    expect(offsets(shown())).toEqual([2, 1]);
+    const drawsBefore = draws();
+    act(() => vi.advanceTimersByTime(ARRIVAL_REDRAW_MS));
+    expect(draws()).toBe(drawsBefore);
+  });
+
+  it("draws an arrival after a quiet interval at once", () => {
+    const { tab, shown } = drawnTab();
+    act(() => prependMessages(tab, [message({ offset: 1 })]));
+    act(() => vi.advanceTimersByTime(ARRIVAL_REDRAW_MS));
+    act(() => prependMessages(tab, [message({ offset: 2 })]));
+    expect(offsets(shown())).toEqual([2, 1]);
   });
 });

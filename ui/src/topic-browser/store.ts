@@ -82,11 +82,16 @@ export function registerTopicBrowserTab(tabId: string): void {
 
 export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
   if (messages.length === 0) return;
-  change(tabId, (tab) => ({
-    ...tab,
-    messages: prependToBuffer(tab.messages, messages, tab.settings.maxMessages),
-    totalReceived: tab.totalReceived + messages.length,
-  }));
+  arriving = true;
+  try {
+    change(tabId, (tab) => ({
+      ...tab,
+      messages: prependToBuffer(tab.messages, messages, tab.settings.maxMessages),
+      totalReceived: tab.totalReceived + messages.length,
+    }));
+  } finally {
+    arriving = false;
+  }
 }
 
 export const addFilter = (tabId: string, filter: MessageFilter) => change(tabId, (tab) => ({ ...tab, filters: [...tab.filters, filter] }));
@@ -187,11 +192,45 @@ export const topicBrowserSink: TopicBrowserSink = { consumerTabIndex, prependMes
 // The intake reaches every topic-browser tab through this one sink for the life of the page.
 setTopicBrowserSink(topicBrowserSink);
 
+/**
+ * The least time between two redraws of the views for message arrivals alone. A stream of thousands of messages a
+ * second would otherwise have every frame paint the whole list anew; at this pace the list still reads as live, and
+ * the frames in between stay free for scrolling, typing and the rest of the window.
+ */
+export const ARRIVAL_REDRAW_MS = 100;
+
+// The views draw from a copy of the state. Every change reaches the copy at once, except arrivals of messages: the
+// first after a quiet spell at once, then at most one redraw every ARRIVAL_REDRAW_MS, which takes whatever has
+// arrived by then. Nothing is dropped, only drawn a little later; the model itself is always current.
+const viewStore = createStore<TopicBrowserState>(() => topicBrowserStore.getState());
+let arriving = false;
+let arrivalTimer: ReturnType<typeof setTimeout> | null = null;
+let lastArrivalShown = -Infinity;
+
+function show(): void {
+  if (arrivalTimer !== null) clearTimeout(arrivalTimer);
+  arrivalTimer = null;
+  viewStore.setState(topicBrowserStore.getState(), true);
+}
+
+function showArrivals(): void {
+  lastArrivalShown = performance.now();
+  show();
+}
+
+topicBrowserStore.subscribe(() => {
+  if (!arriving) return show();
+  if (arrivalTimer !== null) return;
+  const wait = lastArrivalShown + ARRIVAL_REDRAW_MS - performance.now();
+  if (wait <= 0) showArrivals();
+  else arrivalTimer = setTimeout(showArrivals, wait);
+});
+
 export function useTopicBrowserTab(tabId: string): TopicBrowserTabState {
-  return useStoreState(topicBrowserStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
+  return useStoreState(viewStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
 }
 
 /** Only the tab's filters: views of them alone do not redraw when messages arrive. */
 export function useTabFilters(tabId: string): readonly MessageFilter[] {
-  return useStoreState(topicBrowserStore, (state) => (state.tabs.get(tabId) ?? defaultTabState).filters);
+  return useStoreState(viewStore, (state) => (state.tabs.get(tabId) ?? defaultTabState).filters);
 }
