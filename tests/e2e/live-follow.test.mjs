@@ -1,5 +1,6 @@
 // End-to-end tests of a topic-browser tab following a live stream in the real
-// window against the test broker: while following, the newest message is the
+// window against the test broker: a fast stream is redrawn a few times a
+// second while the live dot pulses; while following, the newest message is the
 // top row; scrolled away with the wheel, the row under the reader stays put
 // while more arrive; Follow brings the newest back to the top.
 
@@ -53,9 +54,33 @@ describe("following a live stream", () => {
     await session?.end();
   });
 
+  test("redraws a fast stream a few times a second while the live dot pulses", async () => {
+    // Each redraw of the rows is one burst of text changes; the dot's opacity is read every 50 ms.
+    await session.execute(`const seen = (window.__liveSeen = { redraws: [], opacities: new Set() });
+      new MutationObserver((changes) => {
+        if (!changes.some((change) => change.target.parentElement?.closest('[data-testid="message-row"]'))) return;
+        const now = performance.now();
+        if (now - (seen.redraws.at(-1) ?? -Infinity) > 20) seen.redraws.push(now);
+      }).observe(document.body, { subtree: true, characterData: true, childList: true });
+      seen.timer = setInterval(() => {
+        const live = [...document.querySelectorAll("span")].find((span) => span.textContent.trim() === "LIVE");
+        const dot = live?.querySelector("span");
+        if (dot) seen.opacities.add(dot.style.opacity);
+      }, 50);`);
+    // 2,000 messages a second for 3 s: drawn with every frame, that would be a redraw each frame.
+    await produce(6000);
+    await session.waitFor("6,000 messages in the tab", `return ${bufferedCount} >= 6000`, 30000);
+    const seen = await session.execute(`const seen = window.__liveSeen; clearInterval(seen.timer);
+      return { redraws: seen.redraws.length, span: seen.redraws.at(-1) - seen.redraws[0], opacities: [...seen.opacities] };`);
+    assert.ok(seen.redraws >= 5 && seen.redraws <= 12 * Math.ceil(seen.span / 1000) + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
+    assert.ok(seen.opacities.length >= 3, `the live dot's opacities: ${seen.opacities.join(", ")}`);
+    assert.equal(await session.execute(`return ${topRow}`), next - 1);
+  });
+
   test("shows the newest message as the top row while following", async () => {
+    const before = await session.execute(`return ${bufferedCount}`);
     await produce(2000);
-    await session.waitFor("2,000 messages in the tab", `return ${bufferedCount} >= 2000`, 30000);
+    await session.waitFor("2,000 more messages in the tab", `return ${bufferedCount} >= ${before + 2000}`, 30000);
     assert.equal(await session.execute(`return ${topRow}`), next - 1);
     assert.equal(await session.execute(`return ${rowInView}`), next - 4);
   });

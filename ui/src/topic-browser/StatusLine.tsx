@@ -1,6 +1,6 @@
 import { useRef, useState } from "react";
 import { ArrowUpToLine, Columns3, Download, Eraser, Pause } from "lucide-react";
-import { Button } from "@/components";
+import { Button, PulsingDot } from "@/components";
 import { useOutsidePress } from "@/lib/use-outside-press";
 import type { BrowserStats } from "./buffer";
 import type { ExportFormat } from "./export";
@@ -59,7 +59,7 @@ export function StatusLine({ stats, running, paused, following, exporting, onCol
     <div className="flex items-center gap-3 border-b px-3 py-1 text-xs text-muted-foreground">
       {running && !paused && (
         <span className="flex items-center gap-1 font-semibold text-green-600">
-          <span className="size-2 animate-pulse rounded-full bg-green-500" /> LIVE
+          <PulsingDot /> LIVE
         </span>
       )}
       {running && paused && (

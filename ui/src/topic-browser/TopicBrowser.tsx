@@ -1,5 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from "react";
 import { FileText } from "lucide-react";
+import { PulsingDot } from "@/components";
 import { ColumnPanel } from "./ColumnPanel";
 import { visibleColumns } from "./columns";
 import { ConsumerControls } from "./ConsumerControls";
@@ -22,7 +23,7 @@ export interface TopicBrowserProps {
 function EmptyList({ live, hasMessages }: { live: boolean; hasMessages: boolean }) {
   return (
     <div className="flex flex-1 items-center justify-center gap-2 text-sm text-muted-foreground">
-      {live && <span className="size-2 animate-pulse rounded-full bg-green-500" />}
+      {live && <PulsingDot />}
       {live ? "Waiting for messages..." : hasMessages ? "No messages match current filters" : "Start consumer to receive messages"}
     </div>
   );

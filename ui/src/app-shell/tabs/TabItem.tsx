@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from "react";
 import { GripVertical, X } from "lucide-react";
+import { PulsingDot } from "@/components";
 import { cn } from "@/lib/cn";
 import type { Tab } from "./tab";
 import { TabIcon } from "./tab-icon";
@@ -87,7 +88,7 @@ export function TabItem(props: TabItemProps) {
         </span>
       )}
       {tab.hasActiveConsumer && (
-        <span title="Active consumer" className="size-2 shrink-0 animate-pulse rounded-full bg-green-500" />
+        <PulsingDot title="Active consumer" className="shrink-0" />
       )}
       {tab.isDirty && <span className="shrink-0 text-yellow-500">●</span>}
       {tab.closable && (
