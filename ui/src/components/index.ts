@@ -40,4 +40,4 @@ export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tool
 export { IconButton, type IconButtonProps } from "./icon-button";
 export { InfoHint } from "./info-hint";
 export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table";
-export { PulsingDot, PULSE_STEP_MS } from "./pulsing-dot";
+export { PulsingDot } from "./pulsing-dot";

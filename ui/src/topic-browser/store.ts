@@ -82,16 +82,13 @@ export function registerTopicBrowserTab(tabId: string): void {
 
 export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
   if (messages.length === 0) return;
-  arriving = true;
-  try {
+  asArrival(() =>
     change(tabId, (tab) => ({
       ...tab,
       messages: prependToBuffer(tab.messages, messages, tab.settings.maxMessages),
       totalReceived: tab.totalReceived + messages.length,
-    }));
-  } finally {
-    arriving = false;
-  }
+    })),
+  );
 }
 
 export const addFilter = (tabId: string, filter: MessageFilter) => change(tabId, (tab) => ({ ...tab, filters: [...tab.filters, filter] }));
@@ -206,6 +203,16 @@ const viewStore = createStore<TopicBrowserState>(() => topicBrowserStore.getStat
 let arriving = false;
 let arrivalTimer: ReturnType<typeof setTimeout> | null = null;
 let lastArrivalShown = -Infinity;
+
+/** Runs a change of the model that only adds arrived messages, so the views may draw it later. */
+function asArrival(work: () => void): void {
+  arriving = true;
+  try {
+    work();
+  } finally {
+    arriving = false;
+  }
+}
 
 function show(): void {
   if (arrivalTimer !== null) clearTimeout(arrivalTimer);
