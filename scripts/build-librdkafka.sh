@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds librdkafka 2.8.0 (static, -fPIC) from Debian trixie's source package
-# into a private prefix that our CMake links against.
+# Builds librdkafka 2.8.0 (static, -fPIC) from Debian trixie's source package,
+# with the fixes in scripts/patches/librdkafka, into a private prefix that our
+# CMake links against.
 #
 # Usage: scripts/build-librdkafka.sh [prefix]
 #   default prefix: <repo>/build/deps/librdkafka-2.8.0
@@ -57,7 +58,14 @@ readonly LINK_LIBS=(-lssl -lcrypto -lz -lzstd -lpthread -lm -ldl)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${1:-$root/build/deps/librdkafka-$VERSION}"
 prefix="$(realpath -m -- "$prefix")"
-stamp_key="librdkafka $VERSION options: ${CMAKE_OPTIONS[*]}"
+# Fixes for upstream faults, applied in name order after Debian's patches;
+# each file names the fault. Their digest is part of the stamp, so a changed
+# patch set rebuilds the prefix.
+patch_dir="$root/scripts/patches/librdkafka"
+patches=("$patch_dir"/*.patch)
+[ -f "${patches[0]}" ] || patches=()
+patches_digest="$(cat /dev/null "${patches[@]}" | sha256sum | cut -c1-16)"
+stamp_key="librdkafka $VERSION options: ${CMAKE_OPTIONS[*]} patches: ${#patches[@]}/$patches_digest"
 
 say() { echo "[librdkafka] $*"; }
 die() { echo "[librdkafka] ERROR: $*" >&2; exit 1; }
@@ -104,7 +112,7 @@ trap on_exit EXIT
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-for tool in cmake ninja gcc g++ dpkg-source sha256sum flock; do
+for tool in cmake ninja gcc g++ dpkg-source patch sha256sum flock; do
   command -v "$tool" >/dev/null || die "$tool not found; run scripts/install-deps.sh first"
 done
 jobs="${JOBS:-$(nproc)}"
@@ -166,6 +174,11 @@ rm -rf "$src"
 # dpkg-source verifies the files against the .dsc checksums and applies
 # Debian's patches (2.8.0-1 only has a Makefile fix that CMake does not use).
 (cd "$work" && dpkg-source -x "$dsc" "$src") >>"$log" 2>&1
+for patch_file in "${patches[@]}"; do
+  stage "patch: $(basename "$patch_file")"
+  patch -d "$src" -p1 --forward --batch --no-backup-if-mismatch <"$patch_file" >>"$log" 2>&1 ||
+    die "$(basename "$patch_file") does not apply to librdkafka $VERSION"
+done
 
 # --- build --------------------------------------------------------------------
 bld="$work/build"
@@ -298,6 +311,7 @@ mkdir -p "$staged/share/ovrel"
 {
   echo "$stamp_key"
   echo "debian source: $(basename "$dsc") ($deb_version, trixie)"
+  for patch_file in "${patches[@]}"; do echo "patch: $(basename "$patch_file")"; done
   echo "link: $prefix/lib/librdkafka.a ${LINK_LIBS[*]}"
   echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) with $(gcc -dumpfullversion) -j$jobs"
 } >"$staged/share/ovrel/librdkafka.stamp"
