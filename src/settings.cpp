@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <simdjson.h>
+
+#include "text_bounds.h"
 
 namespace ovrel {
 
@@ -363,12 +368,68 @@ StoreResult<FileText> settings_to_text(KafkaSettings const& settings)
     }
 }
 
+// An advisory lock on the store's directory, shared by every process that
+// uses the store: two instances under one home take turns, and a save's
+// clean-up never meets another writer's temporary file. The directory, not a
+// file in it, holds the lock, so the store leaves nothing else behind.
+class StoreDirectoryLock {
+public:
+    StoreDirectoryLock(StoreDirectoryLock const&) = delete;
+    StoreDirectoryLock& operator=(StoreDirectoryLock const&) = delete;
+    StoreDirectoryLock(StoreDirectoryLock&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    ~StoreDirectoryLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+
+    // Without a directory to lock no save can succeed either, so the
+    // operation goes on and fails with its own text.
+    static StoreResult<StoreDirectoryLock> take()
+    {
+        auto path = get_settings_path();
+        if (!path)
+            return StoreDirectoryLock(-1);
+        int fd = ::open(path->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return StoreDirectoryLock(-1);
+        StoreDirectoryLock lock(fd);
+        // Another process holds it only for one read-modify-write; one that
+        // holds it far longer is stuck, and waiting on it would stall us too.
+        auto give_up = std::chrono::steady_clock::now() + store_lock_wait;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return StoreDirectoryLock(-1);
+            if (std::chrono::steady_clock::now() >= give_up)
+                return std::string(store_busy_text);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return lock;
+    }
+
+private:
+    explicit StoreDirectoryLock(int fd)
+        : m_fd(fd)
+    {
+    }
+
+    int m_fd;
+};
+
 template<typename Operation>
 auto with_settings_lock(Operation&& operation) -> decltype(operation())
 {
     auto guard = SETTINGS_LOCK.lock();
     if (!guard)
         return "Settings lock poisoned: " + guard.error();
+    auto store_lock = StoreDirectoryLock::take();
+    if (!store_lock)
+        return std::move(store_lock).error();
     return operation();
 }
 
@@ -448,8 +509,8 @@ StoreResult<void> save_settings_inner(KafkaSettings const& settings)
             return "Failed to create config directory: " + error.message();
     }
     auto file = TRY(settings_to_text(settings));
-    // Saves cut short by a crash leave their temporary files; only this
-    // process's saves run under the lock, so none of them is in use.
+    // Saves cut short by a crash leave their temporary files; every save of
+    // every process runs under the store's lock, so none of them is in use.
     remove_stale_temporaries(path);
     if (auto failed = replace_file(path, file.text, 0600)) {
         if (failed->step == ReplaceStep::Permissions)
@@ -498,7 +559,7 @@ StoreResult<KafkaCluster> update_cluster(std::string const& cluster_id, KafkaClu
         auto found = std::find_if(settings.clusters.begin(), settings.clusters.end(),
             [&](KafkaCluster const& stored) { return stored.id == cluster_id; });
         if (found == settings.clusters.end())
-            return "Cluster not found: " + cluster_id;
+            return "Cluster not found: " + cut_for_echo(cluster_id);
         *found = cluster;
         TRY(save_settings_inner(settings));
         return cluster;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -62,8 +63,14 @@ private:
 
 inline constexpr std::string_view poisoned_lock_text = "poisoned lock: another task failed inside";
 
-// Serialises every read-modify-write of the store in this process.
+// Serialises every read-modify-write of the store in this process; an
+// advisory lock on the store's directory does the same across processes.
 extern PoisonableMutex SETTINGS_LOCK;
+
+// How long an operation waits for another process to release the store.
+inline constexpr std::chrono::seconds store_lock_wait { 10 };
+inline constexpr std::string_view store_busy_text
+    = "Failed to lock settings: another instance has held the store for 10 seconds";
 
 // ---- The five operations; each takes SETTINGS_LOCK for its whole run.
 StoreResult<std::vector<KafkaCluster>> list_clusters();
@@ -105,6 +112,8 @@ std::optional<ReplaceFailure> replace_file(std::filesystem::path const& target, 
 
 // Removes the temporary files that replace_file left beside the target when
 // it was cut short (the process killed between creating and renaming them).
+// Only for a target every writer replaces under one lock, held by the caller:
+// otherwise another writer's file in flight would go too.
 // Failures are ignored: a file that stays is only litter.
 void remove_stale_temporaries(std::filesystem::path const& target);
 

@@ -449,3 +449,46 @@ TEST(cluster_store, concurrent_adds_from_several_threads_lose_nothing)
     }
     EXPECT_TRUE(strays(home).empty());
 }
+
+TEST(cluster_store, processes_saving_at_once_under_one_home_lose_nothing_and_fail_nothing)
+{
+    ConfigHome home;
+    ASSERT_TRUE(settings::list_clusters().has_value());
+    constexpr int process_count = 3;
+    constexpr int saves_per_process = 60;
+    std::vector<pid_t> children;
+    for (int p = 0; p < process_count; ++p) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 0; i < saves_per_process; ++i) {
+                auto id = "p" + std::to_string(p) + "-" + std::to_string(i);
+                failures += !settings::add_cluster(cluster_named(id));
+                // Every other save rewrites one added before, as an edit does.
+                if (i % 2 == 1)
+                    failures += !settings::update_cluster(id, cluster_named(id, "edited"));
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves in one process";
+    }
+    auto clusters = settings::list_clusters();
+    ASSERT_TRUE(clusters.has_value()) << clusters.error();
+    EXPECT_EQ(clusters->size(), static_cast<std::size_t>(process_count * saves_per_process));
+    for (int p = 0; p < process_count; ++p) {
+        for (int i = 0; i < saves_per_process; ++i) {
+            auto id = "p" + std::to_string(p) + "-" + std::to_string(i);
+            auto found = std::find_if(clusters->begin(), clusters->end(), [&](KafkaCluster const& c) { return c.id == id; });
+            ASSERT_NE(found, clusters->end()) << id;
+            EXPECT_EQ(found->name, i % 2 == 1 ? "edited" : "n") << id;
+        }
+    }
+    EXPECT_TRUE(strays(home).empty());
+}
