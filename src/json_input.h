@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,21 @@ struct JsonInput {
     // can still find out whom to answer.
     Json value;
     bool too_deep { false };
+    // Why the text is not JSON, cut to a readable length; empty when it is.
+    std::string error;
 };
 
 // Parses without recursing, so no depth of nesting can overflow the stack
 // before the limit is seen.
 JsonInput parse_json_input(std::string_view text);
+
+// The value of one member of the outermost object, read from a text that
+// need not be JSON as a whole (a bad string or number elsewhere, nesting
+// never closed), so a caller can answer a message it cannot read. Strings
+// and numbers are stepped over unjudged; a member after nesting that never
+// closes is not found, nor one whose value is an array or object. Linear in
+// the text's length.
+std::optional<Json> read_outer_member(std::string_view text, std::string_view key);
 
 // "JSON nested deeper than 512 levels"
 std::string json_depth_error_text();

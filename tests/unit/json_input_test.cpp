@@ -59,3 +59,62 @@ TEST(json_input, that_is_not_json_is_discarded_whatever_its_depth)
     for (std::string text : { std::string("not json"), std::string("{\"a\": 1"), std::string(100'000, '[') })
         EXPECT_TRUE(parse_json_input(text).value.is_discarded()) << text.substr(0, 20);
 }
+
+TEST(json_input, a_long_array_of_objects_reads_whole_and_in_order)
+{
+    constexpr int count = 200'000;
+    std::string text = "{\"id\": 3, \"headers\": [";
+    for (int i = 0; i < count; ++i)
+        text += (i ? ",{\"key\":\"k" : "{\"key\":\"k") + std::to_string(i) + "\",\"value\":[" + std::to_string(i) + "]}";
+    text += "]}";
+    auto input = parse_json_input(text);
+    ASSERT_FALSE(input.value.is_discarded());
+    ASSERT_EQ(input.value["headers"].size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(input.value["headers"][count - 1], (Json { { "key", "k" + std::to_string(count - 1) }, { "value", { count - 1 } } }));
+    EXPECT_EQ(input.value["id"], 3);
+}
+
+TEST(json_input, a_text_that_does_not_read_says_why_in_a_short_text)
+{
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    Case const cases[] = {
+        { R"({"a": "\ud800"})", "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF" },
+        { "{\"a\": 1e400}", "number overflow parsing '1e400'" },
+        { std::string("{\"a\": \"x\0y\"}", 12), "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped" },
+        { "{\"a\": [[[", "syntax error while parsing value - unexpected end of input" },
+        { "{\"a\": \"" + std::string(100'000, 'x') + "\\q\"}", "column 100009: syntax error while parsing value - invalid string: forbidden character after backslash" },
+    };
+    for (auto const& c : cases) {
+        auto input = parse_json_input(c.text);
+        EXPECT_TRUE(input.value.is_discarded());
+        EXPECT_NE(input.error.find(c.reason), std::string::npos) << input.error;
+        EXPECT_LE(input.error.size(), 203u) << input.error;
+    }
+    EXPECT_EQ(parse_json_input("{\"a\": 1}").error, "");
+}
+
+TEST(json_input, a_scalar_member_of_the_outer_object_is_found_before_any_flaw)
+{
+    struct Case {
+        std::string text;
+        std::optional<Json> id;
+    };
+    Case const cases[] = {
+        { R"({"id": 7, "args": {"a": "\ud800"}})", Json(7) },
+        { R"({"name": "x", "args": {"n": 1e400, "s": "\"}"}, "id": 8})", Json(8) },
+        { std::string("{\"id\":9,\"args\":\"a\0b\"}", 21), Json(9) },
+        { R"({"id": 10, "args": {"a": [[[[)", Json(10) },
+        { R"( { "args" : [1, {"id": 1}, "]"] , "id" : "eleven" } )", Json("eleven") },
+        { R"({"id": 1e400})", std::nullopt },
+        { R"({"id": {"n": 1}})", std::nullopt },
+        { R"({"args": [[[[, "id": 12})", std::nullopt },
+        { R"([{"id": 13}])", std::nullopt },
+        { R"({"idx": 14})", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(ovrel::read_outer_member(c.text, "id"), c.id) << c.text;
+}
