@@ -1,6 +1,9 @@
 #include "shell/bridge.h"
 
 #include <cstdio>
+#include <thread>
+
+#include <glib.h>
 
 #include "shell/app_context.h"
 
@@ -49,7 +52,32 @@ void Bridge::receive(std::string_view text, std::string_view origin)
         return;
     }
 
-    auto parsed = parse_request(text);
+    if (text.size() <= inline_parse_bytes || m_parses_in_flight->load() >= max_parses_in_flight) {
+        route(parse_request(text));
+        return;
+    }
+    ++*m_parses_in_flight;
+    std::thread([alive = std::weak_ptr<Bridge*>(m_alive), in_flight = m_parses_in_flight, text = std::string(text)]() mutable {
+        struct Parsed {
+            std::weak_ptr<Bridge*> alive;
+            Result<BridgeRequest, MalformedRequest> request;
+        };
+        auto* parsed = new Parsed { std::move(alive), parse_request(text) };
+        std::string().swap(text);
+        --*in_flight;
+        auto run = [](gpointer data) -> gboolean {
+            auto* parsed = static_cast<Parsed*>(data);
+            if (auto bridge = parsed->alive.lock())
+                (*bridge)->route(std::move(parsed->request));
+            return G_SOURCE_REMOVE;
+        };
+        g_idle_add_full(G_PRIORITY_DEFAULT, run, parsed, [](gpointer data) { delete static_cast<Parsed*>(data); });
+    }).detach();
+}
+
+void Bridge::route(Result<BridgeRequest, MalformedRequest> parsed)
+{
+    std::string_view origin = app_origin;
     if (!parsed) {
         auto const& malformed = parsed.error();
         if (malformed.id)

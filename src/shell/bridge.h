@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +49,17 @@ public:
     }
 
     // Main thread. Messages from any origin but the application's are dropped
-    // unanswered.
+    // unanswered. A message larger than inline_parse_bytes is read on a thread
+    // of its own and handled on the main loop once read, so the window keeps
+    // drawing meanwhile; a message may then be answered after later ones.
     void receive(std::string_view text, std::string_view origin);
 
+    static constexpr std::size_t inline_parse_bytes = 1u << 20;
+    // Large messages read at once off the main thread; more wait on it.
+    static constexpr int max_parses_in_flight = 4;
+
 private:
+    void route(Result<BridgeRequest, MalformedRequest> parsed);
     Reply reply_for(std::uint64_t id);
     std::optional<CommandAnswer> refusal_of_unchosen_write(BridgeRequest const& request) const;
 
@@ -62,6 +70,9 @@ private:
     CommandHandler& m_credentials;
     CommandHandler& m_shell_commands;
     std::shared_ptr<PageChannel> m_channel;
+    // Tells a message read off the main thread whether the bridge still exists.
+    std::shared_ptr<Bridge*> m_alive { std::make_shared<Bridge*>(this) };
+    std::shared_ptr<std::atomic<int>> m_parses_in_flight { std::make_shared<std::atomic<int>>(0) };
 };
 
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json_input.h"
+#include "text_bounds.h"
 
 namespace ovrel::shell {
 
@@ -30,18 +31,30 @@ std::optional<std::uint64_t> read_id(Json const& message)
     return std::nullopt;
 }
 
+// The id of a message that does not read as a whole, when the part before
+// the flaw holds one.
+std::optional<std::uint64_t> id_of_unreadable(std::string_view text)
+{
+    auto id = read_outer_member(text, "id");
+    if (!id)
+        return std::nullopt;
+    return read_id(Json { { "id", std::move(*id) } });
+}
+
 std::string_view or_null(std::string_view json) { return json.empty() ? std::string_view("null") : json; }
 
 }
 
 Result<BridgeRequest, MalformedRequest> parse_request(std::string_view text)
 {
+    if (text.size() > max_bridge_message_bytes)
+        return MalformedRequest { id_of_unreadable(text), bridge_message_size_text(text.size()) };
     auto input = parse_json_input(text);
     Json message = std::move(input.value);
     if (input.too_deep)
-        return MalformedRequest { message.is_object() ? read_id(message) : std::nullopt, "bridge message is " + json_depth_error_text() };
+        return MalformedRequest { message.is_object() ? read_id(message) : id_of_unreadable(text), "bridge message is " + json_depth_error_text() };
     if (message.is_discarded())
-        return MalformedRequest { std::nullopt, "bridge message is not JSON" };
+        return MalformedRequest { id_of_unreadable(text), "bridge message is not JSON: " + input.error };
     if (!message.is_object())
         return MalformedRequest { std::nullopt, "bridge message is not an object" };
 
@@ -62,8 +75,14 @@ Result<BridgeRequest, MalformedRequest> parse_request(std::string_view text)
     else if (args->is_object())
         request.args = std::move(*args);
     else
-        return MalformedRequest { id, "arguments of " + request.name + " must be an object" };
+        return MalformedRequest { id, "arguments of " + cut_for_echo(request.name) + " must be an object" };
     return request;
+}
+
+std::string bridge_message_size_text(std::size_t size)
+{
+    return "bridge message is too large: " + std::to_string(size) + " bytes (at most "
+        + std::to_string(max_bridge_message_bytes) + ")";
 }
 
 RequestRoute route_of(std::string_view name)

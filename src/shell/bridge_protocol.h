@@ -25,6 +25,14 @@ struct MalformedRequest {
     std::string text;
 };
 
+// The largest message the page may send: it bounds the memory one call holds
+// while it is read (in time linear in its size), and an export of a full
+// message buffer still fits.
+inline constexpr std::size_t max_bridge_message_bytes = 64u << 20;
+
+// "bridge message is too large: <n> bytes (at most 67108864)"
+std::string bridge_message_size_text(std::size_t size);
+
 Result<BridgeRequest, MalformedRequest> parse_request(std::string_view text);
 
 enum class RequestRoute {

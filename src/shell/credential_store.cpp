@@ -112,19 +112,19 @@ void finish_delete(GObject*, GAsyncResult* result, gpointer data)
 
 void CredentialStore::run(BridgeRequest const& request, Reply reply)
 {
-    auto service_key = required_text(request.name, request.args, "serviceKey");
+    auto service_key = required_text(request.name, request.args, "serviceKey", max_credential_name_bytes);
     if (!service_key) {
         reply(reject_with_text(service_key.error().text));
         return;
     }
 
     if (request.name == "store_credential") {
-        auto account = required_text(request.name, request.args, "account");
+        auto account = required_text(request.name, request.args, "account", max_credential_name_bytes);
         if (!account) {
             reply(reject_with_text(account.error().text));
             return;
         }
-        auto secret = required_text(request.name, request.args, "secret");
+        auto secret = required_text(request.name, request.args, "secret", max_secret_bytes);
         if (!secret) {
             reply(reject_with_text(secret.error().text));
             return;

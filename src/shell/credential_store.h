@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "shell/bridge.h"
 
 namespace ovrel::shell {
@@ -11,6 +13,12 @@ class CredentialStore final : public CommandHandler {
 public:
     void run(BridgeRequest const& request, Reply reply) override;
 };
+
+// The largest secret and service key or account name the page may store; a
+// password or key passphrase is far smaller, and the Secret Service holds
+// each in memory.
+inline constexpr std::size_t max_secret_bytes = 64 * 1024;
+inline constexpr std::size_t max_credential_name_bytes = 1024;
 
 // Codes of the store's rejections besides "NOT_FOUND".
 inline constexpr std::string_view credential_store_unavailable = "CREDENTIAL_STORE_UNAVAILABLE";

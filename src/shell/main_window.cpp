@@ -374,10 +374,23 @@ void MainWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
 {
     auto* self = static_cast<MainWindow*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
     std::string origin = self->current_origin();
-    if (self->m_on_message)
-        self->m_on_message(text ? std::string_view(text.get()) : std::string_view(), origin);
+    if (!self->m_on_message)
+        return;
+    if (jsc_value_is_string(value)) {
+        // Read with its length: a NUL in the text must not end it early.
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        auto const* data = bytes ? static_cast<char const*>(g_bytes_get_data(bytes, &size)) : nullptr;
+        if (data && size > 0 && data[size - 1] == '\0')
+            --size; // a terminator, should the conversion count one
+        self->m_on_message(data ? std::string_view(data, size) : std::string_view(), origin);
+        if (bytes)
+            g_bytes_unref(bytes);
+        return;
+    }
+    GCharPtr text(jsc_value_to_json(value, 0));
+    self->m_on_message(text ? std::string_view(text.get()) : std::string_view(), origin);
 }
 
 void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)

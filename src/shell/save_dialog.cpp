@@ -15,14 +15,18 @@ ShellResult<FileFilter> read_filter(nlohmann::json const& item)
     if (!item.is_object())
         return Failure(argument_text(command, "filters", "expected a list of {name, extensions}"));
     FileFilter filter;
-    filter.name = TRY(required_text(command, item, "name"));
+    filter.name = TRY(required_text(command, item, "name", max_filter_name_bytes));
     auto extensions = item.find("extensions");
     if (extensions == item.end() || !extensions->is_array())
         return Failure(argument_text(command, "filters", "every filter needs a list of extensions"));
+    if (extensions->size() > max_filter_extensions)
+        return Failure(argument_text(command, "filters", "at most " + std::to_string(max_filter_extensions) + " extensions in a filter"));
     for (auto const& extension : *extensions) {
         if (!extension.is_string() || extension.get_ref<std::string const&>().empty()
-            || extension.get_ref<std::string const&>().find('/') != std::string::npos)
+            || extension.get_ref<std::string const&>().find_first_of(std::string_view("/\0", 2)) != std::string::npos)
             return Failure(argument_text(command, "filters", "an extension must be a non-empty text without '/'"));
+        if (extension.get_ref<std::string const&>().size() > max_extension_bytes)
+            return Failure(argument_text(command, "filters", "an extension is at most " + std::to_string(max_extension_bytes) + " bytes"));
         filter.extensions.push_back(extension.get<std::string>());
     }
     return filter;
@@ -33,11 +37,13 @@ ShellResult<FileFilter> read_filter(nlohmann::json const& item)
 ShellResult<SaveDialogOptions> read_save_dialog_options(nlohmann::json const& args)
 {
     SaveDialogOptions options;
-    options.default_path = TRY(optional_text(command, args, "defaultPath"));
+    options.default_path = TRY(optional_text(command, args, "defaultPath", max_default_path_bytes));
     auto filters = args.find("filters");
     if (filters != args.end() && !filters->is_null()) {
         if (!filters->is_array())
             return Failure(argument_text(command, "filters", "expected a list of {name, extensions}"));
+        if (filters->size() > max_save_filters)
+            return Failure(argument_text(command, "filters", "at most " + std::to_string(max_save_filters) + " filters"));
         for (auto const& item : *filters)
             options.filters.push_back(TRY(read_filter(item)));
     }

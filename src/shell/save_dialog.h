@@ -22,6 +22,14 @@ struct SaveDialogOptions {
     std::vector<FileFilter> filters;
 };
 
+// What the page may ask of the dialog: each filter is a row the dialog
+// builds on the main thread, so their number and size are bounded.
+inline constexpr std::size_t max_save_filters = 32;
+inline constexpr std::size_t max_filter_extensions = 32;
+inline constexpr std::size_t max_filter_name_bytes = 256;
+inline constexpr std::size_t max_extension_bytes = 64;
+inline constexpr std::size_t max_default_path_bytes = 4096; // PATH_MAX
+
 ShellResult<SaveDialogOptions> read_save_dialog_options(nlohmann::json const& args);
 
 // Splits a default path into the folder to open (empty: the dialog's choice)

@@ -3,6 +3,7 @@
 #include "shell/arguments.h"
 #include "shell/save_dialog.h"
 #include "shell/url_opener.h"
+#include "text_bounds.h"
 
 namespace ovrel::shell {
 
@@ -13,7 +14,7 @@ void ShellCommands::run(BridgeRequest const& request, Reply reply)
 
     if (name.starts_with("window_")) {
         if (!m_window) {
-            reply(reject_with_text("command " + name + " has no window to act on"));
+            reply(reject_with_text("command " + cut_for_echo(name) + " has no window to act on"));
             return;
         }
         if (name == "window_minimize")
@@ -43,7 +44,7 @@ void ShellCommands::run(BridgeRequest const& request, Reply reply)
     }
 
     if (name == "open_url") {
-        auto url = required_text(name, request.args, "url");
+        auto url = required_text(name, request.args, "url", max_url_bytes);
         if (!url) {
             reply(reject_with_text(url.error().text));
             return;

@@ -7,6 +7,9 @@
 
 namespace ovrel::shell {
 
+// The longest URL the page may ask to open; browsers keep to about this.
+inline constexpr std::size_t max_url_bytes = 64 * 1024;
+
 // The shell's own granted commands: the title bar's window operations, the
 // save dialog, the URL opener and the updater.
 class ShellCommands final : public CommandHandler {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -405,4 +406,79 @@ TEST_F(bridge_routing, writes_a_file_only_at_a_path_the_save_dialog_returned)
     ASSERT_TRUE(unreadable["error"].is_string()) << unreadable;
     EXPECT_NE(unreadable["error"].get<std::string>().find("path"), std::string::npos) << unreadable;
     std::filesystem::remove_all(directory);
+}
+
+TEST(bridge_request, that_does_not_read_is_answered_to_the_id_it_names)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> id;
+        std::string reason;
+    };
+    Case const cases[] = {
+        { R"({"id": 40, "name": "kafka_create_topic", "args": {"topicName": "\ud800"}})", 40,
+            "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF" },
+        { R"({"id": 41, "name": "kafka_create_topic", "args": {"topicName": "\udc00x"}})", 41, "syntax error while parsing value - invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF" },
+        { std::string("{\"id\": 42, \"name\": \"kafka_list_clusters\", \"args\": {\"a\": \"x\0y\"}}", 63), 42,
+            "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped" },
+        { R"({"id": 43, "name": "kafka_get_broker_config", "args": {"brokerId": 1e400}})", 43, "number overflow parsing '1e400'" },
+        { R"({"id": 44, "name": "kafka_list_clusters", "args": {"a": [[[{)", 44, "syntax error while parsing object key - unexpected end of input" },
+        { R"({"name": "kafka_list_clusters", "args": {"a": "\ud800"}, "id": 45})", 45, "surrogate" },
+        { R"({"name": "x", "args": {"a": 1}, "id": 46, "more": "\ud800"})", 46, "surrogate" },
+        // Nesting never closed hides whatever follows it.
+        { R"({"name": "x", "args": {"a": [[[, "id": 47})", std::nullopt, "syntax error while parsing value" },
+    };
+    for (auto const& c : cases) {
+        auto request = parse_request(c.text);
+        ASSERT_FALSE(request.has_value()) << c.text;
+        EXPECT_EQ(request.error().id, c.id) << c.text;
+        EXPECT_TRUE(request.error().text.starts_with("bridge message is not JSON: ")) << request.error().text;
+        EXPECT_NE(request.error().text.find(c.reason), std::string::npos) << request.error().text;
+        EXPECT_LE(request.error().text.size(), 240u) << request.error().text;
+    }
+}
+
+TEST(bridge_request, larger_than_the_bound_is_refused_unread_and_answered)
+{
+    std::string text = R"({"id": 48, "name": "kafka_write_file", "args": {"path": "/p", "content": ")";
+    text += std::string(max_bridge_message_bytes - text.size() - 3, 'x') + "\"}}";
+    ASSERT_EQ(text.size(), max_bridge_message_bytes);
+    EXPECT_TRUE(parse_request(text).has_value());
+    text.insert(text.size() - 3, "x");
+    auto refused = parse_request(text);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().id, std::optional<std::uint64_t>(48));
+    EXPECT_EQ(refused.error().text, "bridge message is too large: 67108865 bytes (at most 67108864)");
+}
+
+TEST_F(bridge_routing, answers_every_call_whose_id_reads_and_cuts_an_echoed_name)
+{
+    auto surrogate = call(R"({"id": 50, "name": "kafka_create_topic", "args": {"clusterId": "c", "topicName": "\ud800"}})");
+    EXPECT_EQ(surrogate["id"], 50);
+    EXPECT_EQ(surrogate["ok"], false);
+    auto unknown = call(Json({ { "id", 51 }, { "name", std::string(1'000'000, 'n') } }).dump());
+    EXPECT_EQ(unknown["error"], "command " + std::string(200, 'n') + "\u2026 not found");
+    auto shaped = call(Json({ { "id", 52 }, { "name", std::string(1'000, 'n') }, { "args", 1 } }).dump());
+    EXPECT_EQ(shaped["error"], "arguments of " + std::string(200, 'n') + "\u2026 must be an object");
+    EXPECT_TRUE(shell_commands.names.empty());
+}
+
+TEST_F(bridge_routing, reads_a_large_message_off_the_main_thread_and_answers_it_on_the_main_loop)
+{
+    std::string const padding(Bridge::inline_parse_bytes, 'p');
+    bridge->receive(R"({"id": 60, "name": "dialog_save", "args": {"defaultPath": ")" + padding + R"("}})", "ovrel://localhost");
+    bridge->receive(R"({"id": 61, "name": "kafka_list_clusters", "args": {"a": ")" + padding + R"(\ud800"}})", "ovrel://localhost");
+    // Nothing is handled until the main loop runs again.
+    EXPECT_EQ(channel->queued(), 0u);
+    EXPECT_TRUE(shell_commands.names.empty());
+    expected += 2;
+    auto messages = collector.wait_for(expected);
+    ASSERT_EQ(messages.size(), expected);
+    std::map<int, Json> by_id;
+    for (auto const& message : messages)
+        by_id[message["id"].get<int>()] = message;
+    EXPECT_EQ(by_id[60], Json::parse(R"({"id":60,"ok":true,"value":"handled"})"));
+    EXPECT_EQ(by_id[61]["ok"], false);
+    EXPECT_TRUE(by_id[61]["error"].get<std::string>().starts_with("bridge message is not JSON: ")) << by_id[61];
+    EXPECT_EQ(shell_commands.names, std::vector<std::string> { "dialog_save" });
 }

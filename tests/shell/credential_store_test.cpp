@@ -89,3 +89,30 @@ TEST_F(credential_store_without_secret_service, refuses_missing_arguments_with_a
         EXPECT_NE(error.get<std::string>().find(c.name), std::string::npos) << answer.json;
     }
 }
+
+TEST_F(credential_store_without_secret_service, refuses_texts_past_their_bound_or_holding_nul_before_the_store_is_asked)
+{
+    struct Case {
+        char const* name;
+        Json args;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "store_credential", { { "serviceKey", "k" }, { "account", "a" }, { "secret", std::string(100'000'000, 's') } },
+            "invalid args `secret` for command `store_credential`: longer than 65536 bytes" },
+        { "store_credential", { { "serviceKey", "k" }, { "account", "a" }, { "secret", std::string("pass\0word", 9) } },
+            "invalid args `secret` for command `store_credential`: text holds a NUL character" },
+        { "store_credential", { { "serviceKey", "k" }, { "account", std::string(1025, 'a') }, { "secret", "s" } },
+            "invalid args `account` for command `store_credential`: longer than 1024 bytes" },
+        { "get_credential", { { "serviceKey", std::string(1025, 'k') } }, "invalid args `serviceKey` for command `get_credential`: longer than 1024 bytes" },
+        { "delete_credential", { { "serviceKey", std::string("k\0", 2) } }, "invalid args `serviceKey` for command `delete_credential`: text holds a NUL character" },
+    };
+    for (auto const& c : cases) {
+        auto answer = call(c.name, c.args);
+        EXPECT_FALSE(answer.resolved) << c.name;
+        EXPECT_EQ(Json::parse(answer.json), c.error);
+    }
+    // At the bound the store itself is asked (and is missing here).
+    auto at_bound = call("store_credential", { { "serviceKey", "k" }, { "account", "a" }, { "secret", std::string(64 * 1024, 's') } });
+    EXPECT_EQ(Json::parse(at_bound.json)["code"], std::string(credential_store_unavailable));
+}
