@@ -27,6 +27,17 @@ struct ConsumerStateWrapper {
 
 namespace commands {
 
+// Bounds on the texts a cluster stores, in characters.
+inline constexpr std::size_t max_cluster_id_chars = 200;
+inline constexpr std::size_t max_cluster_name_chars = 200;
+inline constexpr std::size_t max_cluster_color_chars = 64;
+inline constexpr std::size_t max_cluster_group_chars = 200;
+inline constexpr std::size_t max_user_name_chars = 1024;
+inline constexpr std::size_t max_file_path_chars = 4096;
+
+// The most headers one published message may carry.
+inline constexpr std::size_t max_message_headers = 10'000;
+
 // Rejects changes to a cluster the user marked read-only.
 Result<void> check_read_only(std::string const& cluster_id);
 

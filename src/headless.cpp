@@ -93,7 +93,10 @@ int main()
             continue;
         }
         if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-            Json id = request.is_object() && request.contains("id") ? request["id"] : Json(nullptr);
+            // A line that does not read is still answered to the id it names.
+            Json id = request.is_object() && request.contains("id") ? request["id"]
+                : request.is_discarded()                            ? ovrel::read_outer_member(line, "id").value_or(nullptr)
+                                                                    : Json(nullptr);
             writer.write(answer_line(id, false, error_text_json("invalid request: expected {\"id\", \"cmd\", \"args\"}")));
             continue;
         }

@@ -8,10 +8,46 @@
 #include <asio/thread_pool.hpp>
 
 #include "consumer.h"
+#include "text_bounds.h"
 
 namespace ovrel {
 
 namespace {
+
+// Names and settings reach librdkafka and the system as C strings, where a
+// NUL would end them early: "x\u0000y" would name "x".
+bool holds_nul(Json const& value)
+{
+    if (value.is_string())
+        return value.get_ref<std::string const&>().find('\0') != std::string::npos;
+    if (value.is_array())
+        return std::any_of(value.begin(), value.end(), [](Json const& item) { return holds_nul(item); });
+    if (value.is_object()) {
+        for (auto const& [key, item] : value.items()) {
+            if (key.find('\0') != std::string::npos || holds_nul(item))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Arguments that are message bytes, handed on with their length, so a NUL in
+// them goes whole; the publish command checks the names inside its request.
+bool carries_bytes(std::string_view command, std::string_view key)
+{
+    return (command == "kafka_publish_message" && key == "request") || (command == "kafka_write_file" && key == "content");
+}
+
+// Identifiers have bounds of their own (a cluster's id as saved, a topic's
+// name as Kafka allows), so no answer or log line ever repeats a huge one.
+std::optional<std::size_t> identifier_bound(std::string_view key)
+{
+    if (key == "clusterId" || key == "consumerId")
+        return commands::max_cluster_id_chars;
+    if (key == "topicName")
+        return std::size_t { 249 };
+    return std::nullopt;
+}
 
 // Reads a call's named arguments in the order the command lists them. The
 // first argument that does not read decides the rejection; later reads are
@@ -66,6 +102,16 @@ private:
     template<typename T>
     T take(char const* key, Json const& value)
     {
+        if (!carries_bytes(m_command, key) && holds_nul(value)) {
+            reject(key, "text holds a NUL character");
+            return T {};
+        }
+        if (auto bound = identifier_bound(key); bound && value.is_string()) {
+            if (character_count(value.get_ref<std::string const&>()) > *bound) {
+                reject(key, "longer than " + std::to_string(*bound) + " characters");
+                return T {};
+            }
+        }
         auto read = read_json<T>(value);
         if (!read) {
             reject(key, read.error().message);
@@ -311,7 +357,7 @@ std::size_t worker_count()
 
 std::string command_not_found_text(std::string_view name)
 {
-    return "command " + std::string(name) + " not found";
+    return "command " + cut_for_echo(name) + " not found";
 }
 
 bool is_command_name(std::string_view name)

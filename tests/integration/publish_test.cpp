@@ -222,3 +222,15 @@ TEST_F(PublishTest, concurrent_publishes_each_get_their_own_report)
     }
     EXPECT_EQ(offsets.size(), 8u);
 }
+
+TEST_F(PublishTest, key_value_and_header_values_holding_nul_are_stored_whole)
+{
+    std::string const with_nul("a\0b", 3);
+    auto answer = publish({ { "topicName", topic }, { "partition", 0 }, { "key", with_nul }, { "value", with_nul },
+        { "headers", json::array({ { { "key", "h" }, { "value", with_nul } } }) } });
+    ASSERT_TRUE(answer.resolved) << answer;
+    auto stored = read_back(topic, 0, 0);
+    EXPECT_EQ(stored.key, with_nul);
+    EXPECT_EQ(stored.value, with_nul);
+    EXPECT_EQ(stored.headers, (std::vector<std::pair<std::string, std::optional<std::string>>> { { "h", with_nul } }));
+}

@@ -391,3 +391,88 @@ TEST(cluster_commands_headless, a_damaged_store_is_reported_and_left_untouched)
     }
     EXPECT_EQ(home.read_store(), R"({"clusters": [], "clusters": []})");
 }
+
+TEST_F(ClusterCommands, a_cluster_with_a_text_past_its_bound_is_refused_and_nothing_is_stored)
+{
+    auto with = [](char const* key, Json value) {
+        auto args = save_args();
+        args[key] = std::move(value);
+        return args;
+    };
+    auto sasl = save_args();
+    sasl["authMethod"] = "SASL_PLAIN";
+    sasl["authConfig"] = { { "type", "Sasl" }, { "username", std::string(1025, 'u') } };
+    auto ssl = save_args();
+    ssl["authMethod"] = "SSL";
+    ssl["authConfig"] = { { "type", "Ssl" }, { "keyPath", "/" + std::string(4096, 'k') } };
+    struct Case {
+        Json args;
+        std::string error;
+    };
+    Case const cases[] = {
+        { with("name", std::string(100'000'000, 'n')), "Cluster name is too long: 100000000 characters (at most 200)" },
+        { with("id", std::string(201, 'i')), "Cluster id is too long: 201 characters (at most 200)" },
+        { with("color", std::string(65, 'c')), "Cluster color is too long: 65 characters (at most 64)" },
+        { with("group", std::string(201, 'g')), "Cluster group is too long: 201 characters (at most 200)" },
+        { sasl, "User name is too long: 1025 characters (at most 1024)" },
+        { ssl, "Client key path is too long: 4097 characters (at most 4096)" },
+        { with("bootstrapServers", { std::string(8'000'000, 'h') + ":9092" }),
+            "Bootstrap servers are too long: 8000005 characters in all (at most 8192)" },
+        { with("bootstrapServers", { "good:9092", "bad:99999" }), "Bootstrap server 2 \"bad:99999\": port must be a number from 1 to 65535" },
+    };
+    for (auto const& c : cases) {
+        auto answer = run("kafka_save_cluster", c.args);
+        ASSERT_FALSE(answer.resolved);
+        EXPECT_EQ(Json::parse(answer.json), (Json { { "code", "CONFIG_ERROR" }, { "message", c.error } }));
+    }
+    EXPECT_EQ(list(), Json::array());
+    // At the bound itself the cluster is stored.
+    ok("kafka_save_cluster", with("name", std::string(200, 'n')));
+    EXPECT_EQ(list()[0]["name"], std::string(200, 'n'));
+}
+
+TEST_F(ClusterCommands, bootstrap_entries_are_checked_before_any_client_is_made)
+{
+    auto test_args = Json { { "bootstrapServers", { std::string(10'000'000, 'h') + ":9092" } }, { "authMethod", "NONE" },
+        { "authConfig", { { "type", "None" } } } };
+    auto tested = run("kafka_test_connection", test_args);
+    ASSERT_FALSE(tested.resolved);
+    EXPECT_EQ(Json::parse(tested.json)["message"], "Bootstrap servers are too long: 10000005 characters in all (at most 8192)");
+
+    // A store written by hand may hold an entry no save would take.
+    m_home.write_store(R"({"clusters": [{"id": "a", "name": "n", "bootstrapServers": [")" + std::string(300, 'h')
+        + R"(:9092"], "authMethod": "NONE", "authConfig": {"type": "None"}, "createdAt": "c", "updatedAt": "u"}]})");
+    auto connected = run("kafka_connect", Json { { "clusterId", "a" } });
+    ASSERT_FALSE(connected.resolved);
+    EXPECT_EQ(Json::parse(connected.json),
+        (Json { { "code", "CONFIG_ERROR" },
+            { "message", "Bootstrap server 1 \"" + std::string(60, 'h') + "\u2026\": host name longer than 253 characters" } }));
+}
+
+TEST_F(ClusterCommands, a_cluster_id_or_topic_name_past_its_bound_is_refused_without_an_echo)
+{
+    struct Case {
+        char const* command;
+        Json args;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "kafka_connect", { { "clusterId", std::string(100'000'000, 'x') } },
+            "invalid args `clusterId` for command `kafka_connect`: longer than 200 characters" },
+        { "kafka_list_topics", { { "clusterId", std::string(201, 'x') } },
+            "invalid args `clusterId` for command `kafka_list_topics`: longer than 200 characters" },
+        { "kafka_delete_topic", { { "clusterId", "c" }, { "topicName", std::string(250, 't') } },
+            "invalid args `topicName` for command `kafka_delete_topic`: longer than 249 characters" },
+        { "kafka_stop_consuming", { { "clusterId", "c" }, { "consumerId", std::string(201, 'i') } },
+            "invalid args `consumerId` for command `kafka_stop_consuming`: longer than 200 characters" },
+    };
+    for (auto const& c : cases) {
+        auto answer = run(c.command, c.args);
+        ASSERT_FALSE(answer.resolved) << c.command;
+        EXPECT_EQ(Json::parse(answer.json), c.error);
+    }
+    EXPECT_TRUE(events().empty());
+    // Within the bound an unknown id is named in full.
+    auto unknown = run("kafka_connect", Json { { "clusterId", std::string(200, 'x') } });
+    EXPECT_EQ(Json::parse(unknown.json)["message"], "Cluster not found: " + std::string(200, 'x'));
+}

@@ -76,3 +76,24 @@ TEST(headless_driver, refuses_a_line_nested_too_deep_and_answers_the_next)
     }
     EXPECT_EQ(by_id["3"]["ok"], Json::parse(R"({"clusters": []})"));
 }
+
+TEST(headless_driver, answers_a_line_that_does_not_read_to_the_id_it_names)
+{
+    ovrel::test::TemporaryDirectory home;
+    auto out = run_headless({
+                                R"({"id": 1, "cmd": "kafka_create_topic", "args": {"topicName": "\ud800"}})",
+                                R"({"id": "two", "cmd": "kafka_get_broker_config", "args": {"brokerId": 1e400}})",
+                                R"({"id": 3, "cmd": "kafka_list_clusters", "args": {"a": [[[)",
+                                R"({"id": 4, "cmd": "kafka_list_clusters", "args": {}})",
+                            },
+        home);
+    std::map<std::string, Json> by_id;
+    for (auto const& line : out) {
+        if (line.contains("id"))
+            by_id[line["id"].dump()] = line;
+    }
+    ASSERT_EQ(by_id.size(), 4u);
+    for (auto id : { "1", "\"two\"", "3" })
+        EXPECT_EQ(by_id[id]["err"], "invalid request: expected {\"id\", \"cmd\", \"args\"}") << id;
+    EXPECT_EQ(by_id["4"]["ok"], Json::parse(R"({"clusters": []})"));
+}

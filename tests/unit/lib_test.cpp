@@ -5,6 +5,7 @@
 
 #include "lib.h"
 #include "test_support.h"
+#include "config_home.h"
 
 using ovrel::Json;
 using ovrel::test::RecordingSink;
@@ -118,4 +119,70 @@ TEST(exit_callback, changes_nothing_while_the_registry_is_locked)
     std::lock_guard held(registry->mutex);
     std::thread([&] { ovrel::request_stop_of_all_consumers(*registry); }).join();
     EXPECT_FALSE(registry->manager.consumers.at("a").stop->load());
+}
+
+TEST(dispatcher, a_nul_in_a_name_or_setting_is_refused_before_the_command_runs)
+{
+    auto sink = std::make_shared<RecordingSink>();
+    auto context = context_with(sink);
+    std::string const nul_text("x\0y", 3);
+    struct Case {
+        char const* command;
+        Json args;
+        char const* key;
+    };
+    Case const cases[] = {
+        { "kafka_create_topic", { { "clusterId", "c" }, { "topicName", "nul" + nul_text }, { "numPartitions", 1 }, { "replicationFactor", 1 } }, "topicName" },
+        { "kafka_create_topic", { { "clusterId", "c" }, { "topicName", "t" }, { "numPartitions", 1 }, { "replicationFactor", 1 }, { "configs", { { nul_text, "1" } } } }, "configs" },
+        { "kafka_create_topic", { { "clusterId", "c" }, { "topicName", "t" }, { "numPartitions", 1 }, { "replicationFactor", 1 }, { "configs", { { "a", nul_text } } } }, "configs" },
+        { "kafka_delete_topic", { { "clusterId", "c" }, { "topicName", nul_text } }, "topicName" },
+        { "kafka_update_topic_config", { { "clusterId", "c" }, { "topicName", "t" }, { "configKey", "k" }, { "configValue", nul_text } }, "configValue" },
+        { "kafka_save_cluster", { { "name", nul_text }, { "bootstrapServers", { "h:1" } }, { "authMethod", "NONE" }, { "authConfig", { { "type", "None" } } } }, "name" },
+        { "kafka_connect", { { "clusterId", "c" }, { "password", nul_text } }, "password" },
+        { "kafka_write_file", { { "path", "/tmp/" + nul_text }, { "content", "c" } }, "path" },
+    };
+    for (auto const& c : cases) {
+        auto answer = ovrel::run_command(context, c.command, c.args);
+        ASSERT_FALSE(answer.resolved) << c.command;
+        EXPECT_EQ(Json::parse(answer.json),
+            "invalid args `" + std::string(c.key) + "` for command `" + c.command + "`: text holds a NUL character");
+    }
+    EXPECT_TRUE(sink->events().empty());
+}
+
+TEST(dispatcher, a_published_message_keeps_its_bytes_whole_and_names_without_nul)
+{
+    auto sink = std::make_shared<RecordingSink>();
+    auto context = context_with(sink);
+    std::string const nul_text("x\0y", 3);
+    auto publish = [&](Json request) {
+        auto answer = ovrel::run_command(context, "kafka_publish_message", Json { { "clusterId", "c" }, { "request", std::move(request) } });
+        EXPECT_FALSE(answer.resolved);
+        return Json::parse(answer.json);
+    };
+    auto header = [](std::string key, std::string value) { return Json { { "key", std::move(key) }, { "value", std::move(value) } }; };
+    auto too_many = Json::array();
+    for (int i = 0; i < 10'001; ++i)
+        too_many.push_back(header("k", "v"));
+    struct Case {
+        Json request;
+        std::string error;
+    };
+    Case const cases[] = {
+        { { { "topicName", "nul" + nul_text }, { "value", "v" }, { "headers", Json::array() } }, "Failed to send message: topic name holds a NUL character" },
+        { { { "topicName", "t" }, { "value", "v" }, { "headers", { header(nul_text, "v") } } }, "Failed to send message: a header key holds a NUL character" },
+        { { { "topicName", "t" }, { "value", "v" }, { "headers", too_many } }, "Failed to send message: 10001 headers (at most 10000)" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(publish(c.request), (Json { { "code", "TOPIC_ERROR" }, { "message", c.error } }));
+    // Bytes with a NUL pass the checks and go on to the cluster lookup.
+    ovrel::test::ConfigHome home;
+    auto bytes = publish({ { "topicName", "t" }, { "key", nul_text }, { "value", nul_text }, { "headers", { header("k", nul_text) } } });
+    EXPECT_EQ(bytes["message"], "Cluster not found: c");
+}
+
+TEST(dispatcher, an_unknown_command_name_is_echoed_cut)
+{
+    auto answer = ovrel::run_command(context_with(std::make_shared<RecordingSink>()), std::string(100'000, 'k'), Json::object());
+    EXPECT_EQ(Json::parse(answer.json), "command " + std::string(200, 'k') + "\u2026 not found");
 }
