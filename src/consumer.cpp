@@ -73,11 +73,14 @@ bool is_blank(std::string_view text)
     return leading_white_space(text) == text.size();
 }
 
-ClientConfig consumer_config(ClientConfig config, std::string const& consumer_id,
-    std::optional<std::string> const& group_id)
+std::string group_of(std::string const& consumer_id, std::optional<std::string> const& group_id)
 {
-    std::string group = group_id && !is_blank(*group_id) ? *group_id : "ovrel-" + consumer_id;
-    connection::set_property(config, "group.id", std::move(group));
+    return group_id && !is_blank(*group_id) ? *group_id : "ovrel-" + consumer_id;
+}
+
+ClientConfig consumer_config(ClientConfig config, std::string const& group)
+{
+    connection::set_property(config, "group.id", group);
     connection::set_property(config, "enable.auto.commit", "false");
     connection::set_property(config, "auto.offset.reset", "earliest");
     // librdkafka stops fetching for a second once its queue holds enough
@@ -254,6 +257,8 @@ struct PollingTask {
     SharedFlag stop;
     std::uint64_t buffer_limit { 0 };
     std::shared_ptr<ConsumerRegistry> registry;
+    std::string group_id;
+    bool reads_committed_offsets { false };
 };
 
 std::string buffer_full_payload(std::string const& consumer_id, std::uint64_t count, std::uint64_t limit)
@@ -326,6 +331,42 @@ private:
     SteadyClock::time_point m_began {};
 };
 
+// A refusal by the brokers' authorizer stays whatever librdkafka retries, so
+// it ends the consumer. A refused group matters only to a consumer that
+// starts a partition at the group's committed offset; the others never need
+// the group.
+std::optional<OvrelError> refusal_of(rd_kafka_message_t const& message, PollingTask const& task)
+{
+    auto reason = [&] { return std::string(" (") + rd_kafka_message_errstr(&message) + ")"; };
+    switch (message.err) {
+    case RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED:
+        return OvrelError::AuthError("Topic authorization failed: not allowed to read topic '" + task.topic + "'" + reason());
+    case RD_KAFKA_RESP_ERR_GROUP_AUTHORIZATION_FAILED:
+        if (!task.reads_committed_offsets)
+            return std::nullopt;
+        return OvrelError::AuthError(
+            "Group authorization failed: not allowed to use consumer group '" + task.group_id + "'" + reason());
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string error_payload(std::string const& consumer_id, OvrelError const& error)
+{
+    std::string payload = "{\"consumerId\":";
+    append_json_string(payload, consumer_id);
+    payload += ",\"error\":" + error.to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return payload + "}";
+}
+
+// The user hears of an end by error twice: the consumer's own tab through
+// the error event, the activity log through its entry.
+void end_with_error(PollingTask const& task, OvrelError const& error, SteadyClock::time_point consumer_started)
+{
+    task.app.emit(error_event_name, error_payload(task.consumer_id, error));
+    activity_log::log_api_error(task.app, "consume", task.cluster_id, error.message(), SteadyClock::now() - consumer_started);
+}
+
 void consume_loop(PollingTask task)
 {
     pthread_setname_np(pthread_self(), "ovrel-consume");
@@ -362,8 +403,7 @@ void consume_loop(PollingTask task)
                 }
                 if (!queue || !fetched.fetch(task.consumer.get(), queue.get(), ticker.until_next(now))) {
                     batch.flush(task.app);
-                    activity_log::log_api_error(task.app, "consume", task.cluster_id,
-                        "Failed to receive messages", SteadyClock::now() - started);
+                    end_with_error(task, consumer_error("Failed to receive messages"), started);
                     break;
                 }
                 if (connection::take_all_brokers_down(task.consumer.get()))
@@ -372,13 +412,14 @@ void consume_loop(PollingTask task)
             }
             auto message = fetched.take();
             if (message->err != RD_KAFKA_RESP_ERR_NO_ERROR) {
-                // librdkafka retries everything else itself; only a fatal
-                // error leaves the consumer unusable.
-                if (message->err != RD_KAFKA_RESP_ERR__FATAL)
+                auto ending = message->err == RD_KAFKA_RESP_ERR__FATAL
+                    ? std::optional(consumer_error(rd_kafka_message_errstr(message.get())))
+                    : refusal_of(*message, task);
+                // librdkafka retries everything else itself.
+                if (!ending)
                     continue;
                 batch.flush(task.app);
-                activity_log::log_api_error(task.app, "consume", task.cluster_id,
-                    rd_kafka_message_errstr(message.get()), SteadyClock::now() - started);
+                end_with_error(task, *ending, started);
                 break;
             }
             outage.message_received(task);
@@ -469,7 +510,8 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
         return consumer_error(valid.error());
 
     std::string consumer_id = random_uuid_v4();
-    auto client = connection::create_client(ClientKind::Consumer, consumer_config(std::move(config), consumer_id, request.group_id));
+    std::string group = group_of(consumer_id, request.group_id);
+    auto client = connection::create_client(ClientKind::Consumer, consumer_config(std::move(config), group));
     if (!client)
         return consumer_error("Failed to create consumer: " + client.error());
     rd_kafka_t* handle = client->get();
@@ -499,6 +541,8 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
     }
     if (!topic_metadata)
         return consumer_error(quoted_topic(topic) + " not found");
+    if (topic_metadata->err == RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED)
+        return OvrelError::AuthError(topic_error_text(topic, topic_metadata->err));
     if (topic_metadata->err != RD_KAFKA_RESP_ERR_NO_ERROR)
         return consumer_error(topic_error_text(topic, topic_metadata->err));
     if (topic_metadata->partition_cnt == 0)
@@ -530,6 +574,9 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
     auto error = rd_kafka_assign(handle, assignment.get());
     if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
         return consumer_error(std::string("Failed to assign partitions: ") + rd_kafka_err2str(error));
+    bool reads_committed_offsets = false;
+    for (int i = 0; i < assignment->cnt; ++i)
+        reads_committed_offsets |= assignment->elems[i].offset == RD_KAFKA_OFFSET_INVALID;
 
     ActiveConsumer entry {
         .id = consumer_id,
@@ -537,6 +584,8 @@ Result<std::string> start_consuming(ConsumerRegistry& registry, ClientConfig con
         .topic = topic,
         .consumer = std::move(client).value(),
         .buffer_limit = request.buffer_limit,
+        .group_id = std::move(group),
+        .reads_committed_offsets = reads_committed_offsets,
     };
     std::lock_guard lock(registry.mutex);
     registry.manager.consumers.emplace(consumer_id, std::move(entry));
@@ -563,6 +612,8 @@ Result<void> start_polling_task(std::shared_ptr<ConsumerRegistry> const& registr
             .stop = entry.stop.shared(),
             .buffer_limit = entry.buffer_limit,
             .registry = registry,
+            .group_id = entry.group_id,
+            .reads_committed_offsets = entry.reads_committed_offsets,
         };
         registry->polling_tasks.started();
     }

@@ -62,6 +62,10 @@ struct ActiveConsumer {
     SharedFlag paused { std::make_shared<std::atomic<bool>>(false) };
     EntryStopFlag stop {};
     std::uint64_t buffer_limit { 0 };
+    std::string group_id {};
+    // Some assigned partition starts at the group's committed offset, so the
+    // consumer cannot go on without the group.
+    bool reads_committed_offsets { false };
 };
 
 struct ConsumerManager {
@@ -102,6 +106,9 @@ inline constexpr std::chrono::milliseconds offsets_for_times_timeout { 10'000 };
 
 inline constexpr std::string_view batch_event_name = "kafka-messages-batch";
 inline constexpr std::string_view buffer_full_event_name = "kafka-consumer-buffer-full";
+// Sent once when a consumer ends because of an error, before its activity-log
+// entry: {"consumerId": id, "error": {"code": ..., "message": ...}}.
+inline constexpr std::string_view error_event_name = "kafka-consumer-error";
 
 std::shared_ptr<ConsumerRegistry> new_consumer_state();
 
@@ -118,7 +125,8 @@ struct StartRequest {
 
 // Builds the consumer's own client from the connection's configuration,
 // assigns its partitions with their start positions and registers it.
-// Yields the consumer id, or the failing step's text as a consumer error.
+// Yields the consumer id, or the failing step's text as a consumer error
+// (an authorization error when the brokers refuse to describe the topic).
 Result<std::string> start_consuming(ConsumerRegistry&, ClientConfig config, StartRequest const&);
 
 // Starts the polling task of a registered consumer on a thread of its own.

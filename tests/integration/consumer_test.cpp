@@ -4,6 +4,8 @@
 
 #include "streaming_support.h"
 
+#include "acl_env.h"
+
 #include <fstream>
 #include <regex>
 #include <set>
@@ -592,4 +594,197 @@ TEST_F(ConsumerTest, the_headless_driver_streams_batches_and_ends_cleanly_while_
     }
     EXPECT_TRUE(started);
     EXPECT_EQ(delivered, 150u);
+}
+
+namespace {
+
+struct RefusalCase {
+    char const* name;
+    std::int16_t api_key;
+    rd_kafka_resp_err_t error;
+    json start_from;
+    // Empty when the consumer must go on.
+    std::string message_prefix;
+};
+
+}
+
+// A refusal by the authorizer does not pass with retrying: the consumer ends
+// at once and says why, unless it refuses something the consumer never uses.
+TEST(consumer_errors, an_authorization_refusal_ends_the_consumer_unless_it_concerns_an_unused_group)
+{
+    OVREL_REQUIRE_BROKER();
+    constexpr std::int16_t fetch_api_key = 1;
+    constexpr std::int16_t find_coordinator_api_key = 10;
+    json const from_offset = { { "type", "offset" }, { "partition", 0 }, { "offset", 0 } };
+    std::vector<RefusalCase> const cases {
+        { "a refused fetch", fetch_api_key, RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED, from_beginning(),
+            "Topic authorization failed: not allowed to read topic 'guarded' (" },
+        { "a refused group that no partition starts from", find_coordinator_api_key,
+            RD_KAFKA_RESP_ERR_GROUP_AUTHORIZATION_FAILED, from_beginning(), "" },
+        // Partition 1 has no start of its own: it starts at the group's committed offset.
+        { "a refused group that a partition starts from", find_coordinator_api_key,
+            RD_KAFKA_RESP_ERR_GROUP_AUTHORIZATION_FAILED, from_offset,
+            "Group authorization failed: not allowed to use consumer group 'ovrel-" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = make_mock_host();
+        rd_kafka_mock_cluster_t* mock = rd_kafka_mock_cluster_new(host.get(), 1);
+        ASSERT_NE(mock, nullptr);
+        std::string servers = rd_kafka_mock_cluster_bootstraps(mock);
+        ASSERT_EQ(rd_kafka_mock_topic_create(mock, "guarded", 2, 1), RD_KAFKA_RESP_ERR_NO_ERROR);
+        {
+            auto producer = make_client(RD_KAFKA_PRODUCER, { { "bootstrap.servers", servers } });
+            for (int i = 0; i < 10; ++i) {
+                std::string value = "v" + std::to_string(i);
+                ASSERT_EQ(rd_kafka_producev(producer.get(), RD_KAFKA_V_TOPIC("guarded"), RD_KAFKA_V_PARTITION(i % 2),
+                              RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY), RD_KAFKA_V_VALUE(value.data(), value.size()),
+                              RD_KAFKA_V_END),
+                    RD_KAFKA_RESP_ERR_NO_ERROR);
+            }
+        }
+        {
+            StreamingBackend backend;
+            backend.connect("mock", { servers });
+            rd_kafka_mock_push_request_errors(mock, c.api_key, 1, c.error);
+            auto id = backend.start({ { "clusterId", "mock" }, { "topicName", "guarded" }, { "startFrom", c.start_from } });
+            if (c.message_prefix.empty()) {
+                ASSERT_TRUE(backend.events->wait_for_messages(id, 10));
+                EXPECT_TRUE(backend.is_registered(id));
+                EXPECT_TRUE(backend.events->named("kafka-consumer-error").empty());
+                for (auto const& event : backend.events->named("kafka-backend-log"))
+                    EXPECT_NE(event.payload["message"], "consume failed") << event.payload;
+            } else {
+                ASSERT_TRUE(backend.wait_until_tasks_end()) << "the consumer went on after the refusal";
+                EXPECT_FALSE(backend.is_registered(id));
+                auto events = backend.events->events();
+                std::vector<std::size_t> error_at, log_at;
+                for (std::size_t i = 0; i < events.size(); ++i) {
+                    if (events[i].name == "kafka-consumer-error")
+                        error_at.push_back(i);
+                    if (events[i].name == "kafka-backend-log" && events[i].payload["message"] == "consume failed")
+                        log_at.push_back(i);
+                }
+                ASSERT_EQ(error_at.size(), 1u);
+                ASSERT_EQ(log_at.size(), 1u);
+                EXPECT_LT(error_at[0], log_at[0]) << "the tab hears of the end before the activity log";
+                auto const& ended = events[error_at[0]].payload;
+                EXPECT_EQ(ended["consumerId"], id);
+                EXPECT_EQ(ended["error"]["code"], "AUTH_ERROR");
+                auto message = ended["error"]["message"].get<std::string>();
+                EXPECT_TRUE(message.starts_with(c.message_prefix)) << message;
+                auto const& logged = events[log_at[0]].payload;
+                EXPECT_EQ(logged["level"], "error");
+                EXPECT_EQ(logged["clusterId"], "mock");
+                EXPECT_EQ(logged["details"], message);
+            }
+        }
+        rd_kafka_mock_cluster_destroy(mock);
+    }
+}
+
+namespace {
+
+// The backend connected to the broker with ACLs as the user, under the cluster id.
+void connect_as(StreamingBackend& backend, std::string const& cluster_id, ovrel::test::AclEnv const& env,
+    ovrel::test::AclUser const& user)
+{
+    ovrel::KafkaCluster definition;
+    definition.id = cluster_id;
+    definition.name = cluster_id;
+    definition.bootstrap_servers = { env.sasl };
+    definition.auth_method = ovrel::AuthMethod::SaslScram512;
+    definition.auth_config = ovrel::AuthConfigSasl { .username = user.name };
+    auto connected = backend.context.connections.connections->connect(cluster_id, definition, user.password, std::nullopt);
+    ASSERT_TRUE(connected.has_value()) << connected.error();
+}
+
+std::vector<json> consumer_errors_of(StreamingBackend const& backend)
+{
+    std::vector<json> errors;
+    for (auto const& event : backend.events->named("kafka-consumer-error"))
+        errors.push_back(event.payload);
+    return errors;
+}
+
+}
+
+TEST(AclConsumer, a_topic_the_user_may_describe_but_not_read_ends_the_consumer_at_once)
+{
+    OVREL_REQUIRE_ACL_BROKER(env);
+    StreamingBackend backend;
+    connect_as(backend, "viewer", env, env.viewer);
+    auto started = Clock::now();
+    auto id = backend.start({ { "clusterId", "viewer" }, { "topicName", "team-a.orders" }, { "startFrom", from_beginning() } });
+    ASSERT_TRUE(backend.wait_until_tasks_end(10s)) << "the consumer waits on although every fetch is refused";
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    EXPECT_LT(elapsed, 5s);
+
+    EXPECT_FALSE(backend.is_registered(id));
+    EXPECT_TRUE(backend.events->named("kafka-messages-batch", id).empty());
+    auto errors = consumer_errors_of(backend);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["consumerId"], id);
+    EXPECT_EQ(errors[0]["error"]["code"], "AUTH_ERROR");
+    auto message = errors[0]["error"]["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with("Topic authorization failed: not allowed to read topic 'team-a.orders' (")) << message;
+    std::vector<json> failures;
+    for (auto const& event : backend.events->named("kafka-backend-log")) {
+        if (event.payload["message"] == "consume failed")
+            failures.push_back(event.payload);
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0]["details"], message);
+    EXPECT_EQ(failures[0]["clusterId"], "viewer");
+}
+
+TEST(AclConsumer, a_reader_reads_its_topics_and_is_refused_what_it_may_not_use)
+{
+    OVREL_REQUIRE_ACL_BROKER(env);
+    json const from_offset = { { "type", "offset" }, { "partition", 0 }, { "offset", 0 } };
+    struct Case {
+        char const* name;
+        json start_from;
+        std::optional<std::string> group_id;
+        // Empty when the consumer must read on.
+        std::string refusal_prefix;
+    };
+    std::vector<Case> const cases {
+        { "from the beginning with a group of its own, which it may not use but never needs", from_beginning(),
+            std::nullopt, "" },
+        { "from an offset, the other partitions at the committed offsets of a group it may use", from_offset,
+            "team-a.billing", "" },
+        { "from an offset, the other partitions at the committed offsets of a group it may not use", from_offset,
+            std::nullopt, "Group authorization failed: not allowed to use consumer group 'ovrel-" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingBackend backend;
+        connect_as(backend, "reader", env, env.reader);
+        json args { { "clusterId", "reader" }, { "topicName", "team-a.orders" }, { "startFrom", c.start_from } };
+        if (c.group_id)
+            args["groupId"] = *c.group_id;
+        auto id = backend.start(args);
+        if (c.refusal_prefix.empty()) {
+            ASSERT_TRUE(backend.events->wait_for_messages(id, 1));
+            // A refusal would come with the group's first answers, long before this.
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(backend.is_registered(id));
+            EXPECT_TRUE(consumer_errors_of(backend).empty()) << consumer_errors_of(backend)[0];
+        } else {
+            ASSERT_TRUE(backend.wait_until_tasks_end(10s)) << "the consumer waits on for a group it may not use";
+            auto errors = consumer_errors_of(backend);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0]["error"]["code"], "AUTH_ERROR");
+            auto message = errors[0]["error"]["message"].get<std::string>();
+            EXPECT_TRUE(message.starts_with(c.refusal_prefix)) << message;
+        }
+    }
+
+    StreamingBackend backend;
+    connect_as(backend, "reader", env, env.reader);
+    auto refused = backend.start_error({ { "clusterId", "reader" }, { "topicName", "team-b.payments" }, { "startFrom", from_beginning() } });
+    EXPECT_EQ(refused["code"], "AUTH_ERROR");
+    EXPECT_EQ(refused["message"], "Topic 'team-b.payments': not authorized to access topic");
 }
