@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,5 +28,27 @@ Result<AdminEvent, std::string> await_admin_result(rd_kafka_t* admin_client, rd_
 Result<std::vector<AdminEvent>, std::string> await_admin_results(rd_kafka_t* admin_client,
     rd_kafka_event_type_t expected, std::size_t count,
     std::function<void(std::size_t, rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send);
+
+// How many requests of a long run are out at once, how long each may take
+// (librdkafka's request time-out, coordinator look-ups included) and how often
+// one that met a stale or unreachable coordinator is sent again.
+struct RequestWindow {
+    std::size_t in_flight { 64 };
+    std::chrono::milliseconds timeout { 10'000 };
+    int attempts { 3 };
+};
+
+// An answer of a stale coordinator or a lost connection, worth a second try.
+bool is_retriable(rd_kafka_resp_err_t);
+
+// Sends count requests, at most window.in_flight at a time, each with a time-out
+// of its own, and answers each one's result event or failure by its index: one
+// slow or failing request fails only itself. A request whose event fails with a
+// retriable error, or for which retry(event) holds, is sent again up to
+// window.attempts times in all.
+std::vector<Result<AdminEvent, std::string>> await_admin_each(rd_kafka_t* admin_client,
+    rd_kafka_event_type_t expected, std::size_t count, RequestWindow const& window,
+    std::function<void(std::size_t, rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send,
+    std::function<bool(rd_kafka_event_t*)> const& retry = {});
 
 }

@@ -4,9 +4,12 @@
 #include <thread>
 
 #include "activity_log.h"
+#include "bootstrap_servers.h"
+#include "brokers.h"
 #include "consumer_groups.h"
 #include "kafka_handles.h"
 #include "settings.h"
+#include "text_bounds.h"
 #include "time_text.h"
 #include "topics.h"
 
@@ -20,9 +23,9 @@ Result<void> check_read_only(std::string const& cluster_id)
     if (!stored)
         return OvrelError::ConfigError(std::move(stored).error());
     if (!stored.value())
-        return OvrelError::NotFound("Cluster not found: " + cluster_id);
+        return OvrelError::NotFound("Cluster not found: " + cut_for_echo(cluster_id));
     if (stored.value()->read_only)
-        return OvrelError::ReadOnly("Cluster is in read-only mode: " + cluster_id);
+        return OvrelError::ReadOnly("Cluster is in read-only mode: " + cut_for_echo(cluster_id));
     return Success {};
 }
 
@@ -53,9 +56,49 @@ Result<ListClustersResponse> kafka_list_clusters(AppHandle const& app)
     return ListClustersResponse { .clusters = std::move(clusters).value() };
 }
 
+namespace {
+
+// Every text a cluster stores has a bound, so the store stays small enough to
+// read at each listing; the bounds are far above any real name or path.
+std::optional<std::string> stored_text_error(SaveClusterArguments const& arguments)
+{
+    auto optional_error = [](std::string_view what, std::optional<std::string> const& text, std::size_t bound) {
+        return text ? length_error(what, *text, bound) : std::nullopt;
+    };
+    std::optional<std::string> errors[] = {
+        optional_error("Cluster id", arguments.id, max_cluster_id_chars),
+        length_error("Cluster name", arguments.name, max_cluster_name_chars),
+        optional_error("Cluster color", arguments.color, max_cluster_color_chars),
+        optional_error("Cluster group", arguments.group, max_cluster_group_chars),
+        bootstrap_servers_error(arguments.bootstrap_servers),
+    };
+    for (auto& error : errors) {
+        if (error)
+            return std::move(error);
+    }
+    if (auto const* sasl = std::get_if<AuthConfigSasl>(&arguments.auth_config))
+        return length_error("User name", sasl->username, max_user_name_chars);
+    if (auto const* ssl = std::get_if<AuthConfigSsl>(&arguments.auth_config)) {
+        std::optional<std::string> path_errors[] = {
+            optional_error("CA certificate path", ssl->ca_path, max_file_path_chars),
+            optional_error("Client certificate path", ssl->cert_path, max_file_path_chars),
+            optional_error("Client key path", ssl->key_path, max_file_path_chars),
+        };
+        for (auto& error : path_errors) {
+            if (error)
+                return std::move(error);
+        }
+    }
+    return std::nullopt;
+}
+
+}
+
 Result<SaveClusterResponse> kafka_save_cluster(AppHandle const& app, SaveClusterArguments arguments)
 {
     auto start = std::chrono::steady_clock::now();
+    if (auto refused = stored_text_error(arguments))
+        return report_store_failure(app, "save_cluster", std::nullopt, std::move(*refused), start);
     auto name = arguments.name;
     // Both timestamps of one save come from one reading of the clock.
     auto now = rfc3339_utc_now();
@@ -130,7 +173,12 @@ Result<KafkaConnectResponse> kafka_connect(KafkaMultiState const& state, AppHand
     if (!stored)
         return OvrelError::ConfigError(stored.error());
     if (!stored.value())
-        return OvrelError::NotFound("Cluster not found: " + cluster_id);
+        return OvrelError::NotFound("Cluster not found: " + cut_for_echo(cluster_id));
+    // A store written by hand or by an older version may hold any entry.
+    if (auto refused = bootstrap_servers_error(stored.value()->bootstrap_servers)) {
+        activity_log::log_api_error(app, "connect", cluster_id, *refused, Clock::now() - start);
+        return OvrelError::ConfigError(std::move(*refused));
+    }
 
     auto outcome = state.connections->connect(cluster_id, *stored.value(), password, key_password);
     if (!outcome) {
@@ -143,7 +191,8 @@ Result<KafkaConnectResponse> kafka_connect(KafkaMultiState const& state, AppHand
         .success = true,
         .cluster_id = cluster_id,
         .broker_count = outcome->broker_count,
-        .controller_id = outcome->controller_id,
+        // The metadata's controller is any live broker on KRaft: name the one every view names.
+        .controller_id = brokers::connection_controller(*state.connections, cluster_id),
         .cluster_name = std::nullopt,
         .error = std::nullopt,
     };
@@ -168,6 +217,10 @@ Result<SuccessResponse> kafka_disconnect(KafkaMultiState const& state, ConsumerS
 Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnectionArguments const& arguments)
 {
     auto start = Clock::now();
+    if (auto refused = bootstrap_servers_error(arguments.bootstrap_servers)) {
+        activity_log::log_api_error(app, "test_connection", std::nullopt, *refused, Clock::now() - start);
+        return OvrelError::ConfigError(std::move(*refused));
+    }
     auto servers = connection::join_servers(arguments.bootstrap_servers, ", ");
     auto latency_start = Clock::now();
 
@@ -203,19 +256,11 @@ Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnec
 Result<HealthCheckResponse> kafka_health_check(KafkaMultiState const& state, std::string const& cluster_id)
 {
     auto start = Clock::now();
-    auto checked = state.connections->with_consumer(cluster_id, [](rd_kafka_t* consumer) -> Result<void, std::string> {
-        auto metadata = connection::fetch_all_metadata(consumer, connection::health_check_timeout);
-        if (!metadata)
-            return "Health check failed: " + metadata.error();
-        return {};
-    });
+    auto checked = brokers::check_health(*state.connections, cluster_id, connection::health_check_timeout);
     if (!checked)
         return OvrelError::ConnectionError(checked.error());
-    return HealthCheckResponse {
-        .healthy = true,
-        .cluster_id = cluster_id,
-        .latency_ms = activity_log::elapsed_ms_since(start),
-    };
+    checked->latency_ms = activity_log::elapsed_ms_since(start);
+    return std::move(checked).value();
 }
 
 // ==== Topics ====
@@ -235,10 +280,7 @@ Result<TopicDetails> kafka_get_topic_details(KafkaMultiState const& state, AppHa
 {
     auto start = Clock::now();
     auto result = [&]() -> Result<TopicDetails> {
-        auto described = topics::get_topic_details_multi(*state.connections, cluster_id, topic_name);
-        if (!described)
-            return OvrelError::TopicError(std::move(described).error());
-        auto details = std::move(described).value();
+        auto details = TRY(topics::get_topic_details_multi(*state.connections, cluster_id, topic_name));
         details.config = topics::fetch_topic_config(*state.connections, cluster_id, topic_name);
         return details;
     }();
@@ -256,7 +298,7 @@ Result<ConfigResponse> kafka_get_topic_config(KafkaMultiState const& state, AppH
         return OvrelError::NotConnected(admin_client.error());
     auto entries = topics::describe_configs(admin_client.value().get(), RD_KAFKA_RESOURCE_TOPIC, topic_name);
     if (!entries)
-        return OvrelError::ConfigError("Failed to get config: " + entries.error());
+        return topics::config_failure_error(entries.error(), "Failed to get config: ", topic_name);
     activity_log::log_api_success(app, "get_topic_config", cluster_id, topic_name, Clock::now() - start);
     return ConfigResponse { topics::convert_config_entries(entries.value()) };
 }
@@ -335,7 +377,7 @@ Result<std::vector<topics::DescribedConfigEntry>> describe_broker(KafkaMultiStat
     auto entries
         = topics::describe_configs(admin_client.value().get(), RD_KAFKA_RESOURCE_BROKER, std::to_string(broker_id));
     if (!entries)
-        return OvrelError::ConfigError("Failed to get broker config: " + entries.error());
+        return topics::config_failure_error(entries.error(), "Failed to get broker config: ", std::to_string(broker_id));
     return std::move(entries).value();
 }
 
@@ -345,7 +387,7 @@ Result<ListBrokersResponse> kafka_list_brokers(KafkaMultiState const& state, App
     std::string const& cluster_id)
 {
     auto start = Clock::now();
-    auto result = as_connection_error(consumer_groups::list_brokers_multi(*state.connections, cluster_id));
+    auto result = as_connection_error(brokers::list_brokers(*state.connections, cluster_id));
     activity_log::log_result<ListBrokersResponse>(app, "list_brokers", cluster_id, result,
         [](ListBrokersResponse const& response) { return std::to_string(response.brokers.size()) + " brokers"; },
         start);
@@ -356,7 +398,7 @@ Result<ClusterInfoResponse> kafka_get_cluster_info(KafkaMultiState const& state,
     std::string const& cluster_id)
 {
     auto start = Clock::now();
-    auto result = as_connection_error(consumer_groups::get_cluster_info_multi(*state.connections, cluster_id));
+    auto result = as_connection_error(brokers::get_cluster_info(*state.connections, cluster_id));
     activity_log::log_result<ClusterInfoResponse>(app, "get_cluster_info", cluster_id, result,
         [](ClusterInfoResponse const& response) {
             return std::to_string(response.brokers.size()) + " brokers, " + std::to_string(response.topic_count)
@@ -390,7 +432,7 @@ Result<ListConsumerGroupsResponse> kafka_list_consumer_groups(KafkaMultiState co
     std::string const& cluster_id)
 {
     auto start = Clock::now();
-    auto result = as_connection_error(consumer_groups::list_consumer_groups_multi(*state.connections, cluster_id));
+    auto result = consumer_groups::list_consumer_groups_multi(*state.connections, cluster_id);
     activity_log::log_result<ListConsumerGroupsResponse>(app, "list_consumer_groups", cluster_id, result,
         [](ListConsumerGroupsResponse const& response) {
             return std::to_string(response.groups.size()) + " groups";
@@ -403,8 +445,7 @@ Result<ConsumerGroupDetails> kafka_get_consumer_group_details(KafkaMultiState co
     std::string const& cluster_id, std::string const& group_id)
 {
     auto start = Clock::now();
-    auto result = as_connection_error(
-        consumer_groups::get_consumer_group_details_multi(*state.connections, cluster_id, group_id));
+    auto result = consumer_groups::get_consumer_group_details_multi(*state.connections, cluster_id, group_id);
     activity_log::log_result<ConsumerGroupDetails>(app, "get_consumer_group_details", cluster_id, result,
         [&](ConsumerGroupDetails const&) { return group_id; }, start);
     return result;
@@ -525,12 +566,33 @@ Result<DeliveryReport, std::string> produce_and_wait(rd_kafka_t* producer, Publi
     return report;
 }
 
+// The topic and header names go to librdkafka as C strings (a header name is
+// read back as one), so a NUL in them is refused; key, value and header
+// values are bytes with a length and go whole.
+std::optional<std::string> publish_request_error(PublishMessageRequest const& request)
+{
+    if (auto error = nul_error("topic name", request.topic_name))
+        return error;
+    if (request.headers.size() > max_message_headers)
+        return std::to_string(request.headers.size()) + " headers (at most " + std::to_string(max_message_headers) + ")";
+    for (auto const& header : request.headers) {
+        if (auto error = nul_error("a header key", header.key))
+            return error;
+    }
+    return std::nullopt;
+}
+
 }
 
 Result<PublishMessageResponse> kafka_publish_message(KafkaMultiState const& connections, AppHandle const& app,
     std::string const& cluster_id, PublishMessageRequest const& request)
 {
     auto start = std::chrono::steady_clock::now();
+    if (auto refused = publish_request_error(request)) {
+        auto text = "Failed to send message: " + *refused;
+        activity_log::log_api_error(app, "publish_message", cluster_id, text, std::chrono::steady_clock::now() - start);
+        return OvrelError::TopicError(std::move(text));
+    }
     TRY(check_read_only(cluster_id));
     auto producer = connections.connections->get_producer(cluster_id);
     if (!producer)

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -87,6 +88,10 @@ std::optional<std::string> authentication_failure(rd_kafka_t* client, bool answe
 }
 
 constexpr int producer_flush_timeout_ms = 5'000;
+
+// How long a metadata request waits for a broker to ask before it looks
+// again whether the brokers refused the client's credentials.
+constexpr std::chrono::milliseconds broker_wait_round { 100 };
 
 void destroy_client(ClientKind kind, rd_kafka_t* client)
 {
@@ -245,8 +250,32 @@ bool take_all_brokers_down(rd_kafka_t* consumer)
 
 Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)
 {
+    // librdkafka waits the whole time-out for a broker it may ask, also when
+    // every broker has refused the client's credentials. Waiting in short
+    // rounds lets a refusal end the request as soon as it is known.
+    using Clock = std::chrono::steady_clock;
+    auto const deadline = Clock::now() + timeout;
+    auto remaining = [&] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
     rd_kafka_metadata_t const* metadata = nullptr;
-    auto error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(timeout.count()));
+    auto error = RD_KAFKA_RESP_ERR_NO_ERROR;
+    while (true) {
+        auto round = std::min(remaining(), broker_wait_round);
+        error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(round.count()));
+        if (error == RD_KAFKA_RESP_ERR__TIMED_OUT && remaining() > std::chrono::milliseconds(0)) {
+            // A broker took the request but had not answered within the
+            // round: it gets the rest of the time.
+            error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(remaining().count()));
+            break;
+        }
+        // A transport failure before the deadline means no broker could be
+        // asked yet; anything else is the answer.
+        if (error != RD_KAFKA_RESP_ERR__TRANSPORT || remaining() == std::chrono::milliseconds(0))
+            break;
+        if (authentication_failure(client, false))
+            break;
+    }
     if (error != RD_KAFKA_RESP_ERR_NO_ERROR) {
         // Refused credentials leave no broker to ask, which the request only
         // reports as a transport failure.
@@ -275,6 +304,31 @@ ClusterIdentity cluster_identity(rd_kafka_t* client)
     return identity;
 }
 
+std::vector<std::int32_t> ClusterMemory::note_brokers(std::vector<std::int32_t> const& present)
+{
+    std::set<std::int32_t> now(present.begin(), present.end());
+    std::lock_guard lock(m_mutex);
+    std::vector<std::int32_t> missing;
+    for (auto id : m_seen) {
+        if (!now.contains(id))
+            missing.push_back(id);
+    }
+    m_seen.insert(now.begin(), now.end());
+    return missing;
+}
+
+std::optional<ControllerFacts> ClusterMemory::controller_facts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_controller_facts;
+}
+
+void ClusterMemory::set_controller_facts(ControllerFacts facts)
+{
+    std::lock_guard lock(m_mutex);
+    m_controller_facts = facts;
+}
+
 }
 
 Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string const& cluster_id,
@@ -299,10 +353,13 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
     auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
     if (!metadata)
         return "Failed to fetch metadata: " + metadata.error();
-    ConnectOutcome outcome {
-        .broker_count = metadata.value()->broker_cnt,
-        .controller_id = connection::cluster_identity(consumer->get()).controller_id,
-    };
+    ConnectOutcome outcome { .broker_count = metadata.value()->broker_cnt };
+    // The first answer is what later answers are compared with.
+    auto memory = std::make_shared<connection::ClusterMemory>();
+    std::vector<std::int32_t> broker_ids;
+    for (int i = 0; i < metadata.value()->broker_cnt; ++i)
+        broker_ids.push_back(metadata.value()->brokers[i].id);
+    memory->note_brokers(broker_ids);
     metadata.value().reset();
 
     KafkaConnection connection {
@@ -312,6 +369,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
         .consumer = std::move(consumer).value(),
         .producer = std::move(producer).value(),
         .client_config = std::move(config),
+        .memory = std::move(memory),
     };
     std::lock_guard lock(m_mutex);
     // Assigning over an existing entry releases the replaced connection here,
@@ -356,6 +414,15 @@ bool KafkaConnectionManager::is_connected(std::string const& cluster_id)
 {
     std::lock_guard lock(m_mutex);
     return m_connections.contains(cluster_id);
+}
+
+std::shared_ptr<connection::ClusterMemory> KafkaConnectionManager::cluster_memory(std::string const& cluster_id)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(cluster_id);
+    if (it == m_connections.end())
+        return nullptr;
+    return it->second.memory;
 }
 
 std::optional<KafkaClient> KafkaConnectionManager::clone_handle(std::string const& cluster_id,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -104,6 +105,32 @@ struct ClusterIdentity {
 };
 ClusterIdentity cluster_identity(rd_kafka_t*);
 
+// How the cluster chooses its controller, as a broker's configuration shows it.
+struct ControllerFacts {
+    // Without ZooKeeper: the brokers name a random live broker as the controller.
+    bool kraft { false };
+    // The one voter of a KRaft quorum, which is then its leader.
+    std::optional<std::int32_t> sole_voter {};
+};
+
+// What one connection has learnt about its cluster over its life, shared by
+// every command that uses the connection.
+class ClusterMemory {
+public:
+    // Adds the brokers of an answer to those seen; gives the ids seen in an
+    // earlier answer that this one lacks, ascending.
+    std::vector<std::int32_t> note_brokers(std::vector<std::int32_t> const& present);
+
+    // Unknown until a broker's configuration said.
+    std::optional<ControllerFacts> controller_facts() const;
+    void set_controller_facts(ControllerFacts);
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::int32_t> m_seen;
+    std::optional<ControllerFacts> m_controller_facts;
+};
+
 }
 
 // One live connection of a cluster: three clients built from one configuration.
@@ -116,11 +143,11 @@ struct KafkaConnection {
     // Exactly what build_client_config produced, without the producer's own
     // property; consumers start from a copy of it.
     ClientConfig client_config;
+    std::shared_ptr<connection::ClusterMemory> memory;
 };
 
 struct ConnectOutcome {
     std::int32_t broker_count { 0 };
-    std::int32_t controller_id { -1 };
 };
 
 // The connection registry: at most one connection per cluster id. The lock is
@@ -158,6 +185,9 @@ public:
     std::optional<ClientConfig> get_client_config(std::string const& cluster_id);
 
     bool is_connected(std::string const& cluster_id);
+
+    // The memory of the cluster's connection; null when it is not connected.
+    std::shared_ptr<connection::ClusterMemory> cluster_memory(std::string const& cluster_id);
 
 private:
     KafkaConnectionManager() = default;

@@ -1,6 +1,8 @@
 #include "consumer_groups.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
 #include <tuple>
@@ -9,23 +11,6 @@
 #include "kafka_handles.h"
 
 namespace ovrel::consumer_groups {
-
-namespace {
-
-// The blocking group listing; a name restricts it to that one group.
-Result<GroupList, std::string> list_groups(rd_kafka_t* consumer, char const* group_name)
-{
-    rd_kafka_group_list const* raw_list = nullptr;
-    auto error = rd_kafka_list_groups(consumer, group_name, &raw_list,
-        static_cast<int>(connection::group_listing_timeout.count()));
-    // A partial answer comes with a list that still has to be released.
-    GroupList list(raw_list);
-    if (error != RD_KAFKA_RESP_ERR_NO_ERROR)
-        return std::string(rd_kafka_err2str(error));
-    return list;
-}
-
-}
 
 BrokerInfo convert_broker(rd_kafka_metadata_broker_t const& broker, std::int32_t controller_id)
 {
@@ -66,30 +51,6 @@ ClusterInfoResponse cluster_info_from_metadata(rd_kafka_metadata_t const& metada
     return response;
 }
 
-Result<ListBrokersResponse, std::string> list_brokers_multi(KafkaConnectionManager& connections,
-    std::string const& cluster_id)
-{
-    return connections.with_consumer(cluster_id, [](rd_kafka_t* consumer) -> Result<ListBrokersResponse, std::string> {
-        auto metadata = connection::fetch_all_metadata(consumer, connection::metadata_timeout);
-        if (!metadata)
-            return "Failed to fetch cluster metadata: " + metadata.error();
-        auto identity = connection::cluster_identity(consumer);
-        return broker_list_from_metadata(*metadata.value(), identity.controller_id);
-    });
-}
-
-Result<ClusterInfoResponse, std::string> get_cluster_info_multi(KafkaConnectionManager& connections,
-    std::string const& cluster_id)
-{
-    return connections.with_consumer(cluster_id, [&](rd_kafka_t* consumer) -> Result<ClusterInfoResponse, std::string> {
-        auto metadata = connection::fetch_all_metadata(consumer, connection::metadata_timeout);
-        if (!metadata)
-            return "Failed to get metadata: " + metadata.error();
-        return cluster_info_from_metadata(
-            *metadata.value(), connection::cluster_identity(consumer));
-    });
-}
-
 std::optional<std::string> find_protocol_version(std::vector<topics::DescribedConfigEntry> const& entries)
 {
     for (auto const& entry : entries) {
@@ -99,45 +60,55 @@ std::optional<std::string> find_protocol_version(std::vector<topics::DescribedCo
     return std::nullopt;
 }
 
-ConsumerGroup convert_group(rd_kafka_group_info const& group, std::int64_t total_lag)
+ConsumerGroup convert_group(GroupListing const& group, std::optional<std::uint64_t> member_count, LagTotal const& lag)
 {
     return ConsumerGroup {
-        .group_id = group.group ? group.group : "",
-        .state = group.state ? group.state : "",
-        .member_count = static_cast<std::uint64_t>(group.member_cnt),
-        .total_lag = total_lag,
+        .group_id = group.group_id,
+        .state = group.state,
+        .member_count = member_count,
+        .total_lag = lag.total,
+        .lag_complete = lag.complete ? std::nullopt : std::optional(false),
     };
 }
 
-ConsumerGroupMember convert_group_member(rd_kafka_group_member_info const& member,
-    std::vector<TopicPartitionAssignment> assignments)
+ConsumerGroupMember convert_group_member(GroupMemberDescription member)
 {
     return ConsumerGroupMember {
-        .member_id = member.member_id ? member.member_id : "",
-        .client_id = member.client_id ? member.client_id : "",
-        .client_host = member.client_host ? member.client_host : "",
-        .assignments = std::move(assignments),
+        .member_id = std::move(member.member_id),
+        .client_id = std::move(member.client_id),
+        .client_host = std::move(member.client_host),
+        .assignments = std::move(member.assignments),
     };
 }
 
-ConsumerGroupOffset offset_with_lag(CommittedOffset const& committed, std::int64_t log_end_offset)
+ConsumerGroupOffset offset_with_lag(CommittedOffset const& committed, std::optional<std::int64_t> log_end_offset)
 {
-    return ConsumerGroupOffset {
+    ConsumerGroupOffset offset {
         .topic = committed.topic,
         .partition = committed.partition,
         .committed_offset = committed.offset,
         .log_end_offset = log_end_offset,
-        // A committed offset past the log end (a truncated log) is no lag.
-        .lag = std::max<std::int64_t>(0, log_end_offset - committed.offset),
+        .lag = std::nullopt,
     };
+    // A committed offset past the log end (a truncated log) is no lag.
+    if (log_end_offset)
+        offset.lag = std::max<std::int64_t>(0, *log_end_offset - committed.offset);
+    return offset;
 }
 
-std::int64_t total_lag(std::vector<ConsumerGroupOffset> const& offsets)
+LagTotal total_lag(std::vector<ConsumerGroupOffset> const& offsets)
 {
     std::int64_t total = 0;
-    for (auto const& offset : offsets)
-        total += offset.lag;
-    return total;
+    std::size_t known = 0;
+    for (auto const& offset : offsets) {
+        if (offset.lag) {
+            total += *offset.lag;
+            ++known;
+        }
+    }
+    if (known == offsets.size())
+        return { total, true };
+    return { known ? std::optional(total) : std::nullopt, false };
 }
 
 std::vector<TopicPartitionAssignment> assignments_by_topic(rd_kafka_topic_partition_list_t const* partitions)
@@ -163,13 +134,177 @@ std::vector<std::string> subscribed_topics(std::vector<ConsumerGroupMember> cons
     return { topics.begin(), topics.end() };
 }
 
+DescribeFailure describe_failure_kind(rd_kafka_resp_err_t error)
+{
+    switch (error) {
+    case RD_KAFKA_RESP_ERR_GROUP_AUTHORIZATION_FAILED:
+    case RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED:
+    case RD_KAFKA_RESP_ERR_CLUSTER_AUTHORIZATION_FAILED:
+        return DescribeFailure::Refused;
+    case RD_KAFKA_RESP_ERR_GROUP_ID_NOT_FOUND:
+    // librdkafka's answer for a group of another protocol type (such as
+    // Kafka Connect's): the listing still knows it.
+    case RD_KAFKA_RESP_ERR__INVALID_ARG:
+        return DescribeFailure::NotFound;
+    default:
+        return DescribeFailure::Other;
+    }
+}
+
 namespace {
 
 using TopicPartition = std::pair<std::string, std::int32_t>;
+using admin_request::RequestWindow;
+
+// The listing goes to every broker at once; one that does not answer in this
+// time costs only its own groups (whose coordinator it is).
+constexpr std::chrono::milliseconds listing_timeout { 5'000 };
+
+std::string state_text(rd_kafka_consumer_group_state_t state)
+{
+    return rd_kafka_consumer_group_state_name(state);
+}
+
+struct Listing {
+    std::vector<GroupListing> groups;
+    // The brokers that did not answer, as librdkafka's texts.
+    std::vector<std::string> errors;
+};
+
+// Every group the brokers list (one ListGroups request per broker).
+Result<Listing, std::string> list_group_listings(rd_kafka_t* admin_client)
+{
+    auto answers = admin_request::await_admin_each(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPS_RESULT, 1,
+        RequestWindow { .in_flight = 1, .timeout = listing_timeout, .attempts = 2 },
+        [&](std::size_t, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            rd_kafka_ListConsumerGroups(admin_client, options, queue);
+        });
+    auto event = TRY(std::move(answers.front()));
+    auto const* result = rd_kafka_event_ListConsumerGroups_result(event.get());
+    Listing listing;
+    std::size_t count = 0;
+    auto const** valid = rd_kafka_ListConsumerGroups_result_valid(result, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+        listing.groups.push_back(GroupListing {
+            .group_id = rd_kafka_ConsumerGroupListing_group_id(valid[i]),
+            .state = state_text(rd_kafka_ConsumerGroupListing_state(valid[i])),
+            .is_consumer_protocol = rd_kafka_ConsumerGroupListing_type(valid[i]) == RD_KAFKA_CONSUMER_GROUP_TYPE_CONSUMER,
+        });
+    }
+    std::size_t error_count = 0;
+    auto const** errors = rd_kafka_ListConsumerGroups_result_errors(result, &error_count);
+    for (std::size_t i = 0; i < error_count; ++i)
+        listing.errors.emplace_back(rd_kafka_error_string(errors[i]));
+    if (listing.groups.empty() && !listing.errors.empty())
+        return listing.errors.front();
+    return listing;
+}
+
+struct ClassicDescription {
+    std::string state;
+    std::uint64_t member_count { 0 };
+};
+
+// The states and member counts of the classic groups, from librdkafka's group
+// listing, which asks each broker once for all of its groups (ListGroups, then
+// one DescribeGroups). A broker that does not answer fails it whole: then
+// nothing is known from it and the groups are described one by one.
+std::map<std::string, ClassicDescription> classic_descriptions(rd_kafka_t* consumer)
+{
+    rd_kafka_group_list const* raw_list = nullptr;
+    rd_kafka_list_groups(consumer, nullptr, &raw_list, static_cast<int>(listing_timeout.count()));
+    // A partial answer comes with a list that still has to be released.
+    GroupList list(raw_list);
+    std::map<std::string, ClassicDescription> descriptions;
+    for (int i = 0; list && i < list->group_cnt; ++i) {
+        auto const& group = list->groups[i];
+        if (group.err == RD_KAFKA_RESP_ERR_NO_ERROR && group.group && group.state)
+            descriptions[group.group] = { group.state, static_cast<std::uint64_t>(group.member_cnt) };
+    }
+    return descriptions;
+}
+
+// A group description, or why there is none.
+struct GroupDescription {
+    std::string state;
+    std::string protocol;
+    bool is_simple { false };
+    std::int32_t coordinator_id { -1 };
+    std::vector<GroupMemberDescription> members;
+};
+using Described = Result<GroupDescription, GroupReadError>;
+
+Described read_description(rd_kafka_ConsumerGroupDescription_t const* group)
+{
+    if (auto const* error = rd_kafka_ConsumerGroupDescription_error(group))
+        return GroupReadError { describe_failure_kind(rd_kafka_error_code(error)), rd_kafka_error_string(error) };
+    GroupDescription description;
+    description.state = state_text(rd_kafka_ConsumerGroupDescription_state(group));
+    auto const* protocol = rd_kafka_ConsumerGroupDescription_partition_assignor(group);
+    description.protocol = protocol ? protocol : "";
+    description.is_simple = rd_kafka_ConsumerGroupDescription_is_simple_consumer_group(group);
+    if (auto const* coordinator = rd_kafka_ConsumerGroupDescription_coordinator(group))
+        description.coordinator_id = rd_kafka_Node_id(coordinator);
+    for (std::size_t m = 0; m < rd_kafka_ConsumerGroupDescription_member_count(group); ++m) {
+        auto const* member = rd_kafka_ConsumerGroupDescription_member(group, m);
+        auto const* assignment = rd_kafka_MemberDescription_assignment(member);
+        auto text = [](char const* value) { return std::string(value ? value : ""); };
+        description.members.push_back(GroupMemberDescription {
+            .member_id = text(rd_kafka_MemberDescription_consumer_id(member)),
+            .client_id = text(rd_kafka_MemberDescription_client_id(member)),
+            .client_host = text(rd_kafka_MemberDescription_host(member)),
+            .assignments = assignments_by_topic(assignment ? rd_kafka_MemberAssignment_partitions(assignment) : nullptr),
+        });
+    }
+    return description;
+}
+
+rd_kafka_ConsumerGroupDescription_t const* only_description(rd_kafka_event_t* event)
+{
+    std::size_t count = 0;
+    auto const** groups = rd_kafka_DescribeConsumerGroups_result_groups(
+        rd_kafka_event_DescribeConsumerGroups_result(event), &count);
+    return count == 1 ? groups[0] : nullptr;
+}
+
+// A description that met a stale or unreachable coordinator is asked again.
+bool description_needs_retry(rd_kafka_event_t* event)
+{
+    auto const* group = only_description(event);
+    auto const* error = group ? rd_kafka_ConsumerGroupDescription_error(group) : nullptr;
+    return error && admin_request::is_retriable(rd_kafka_error_code(error));
+}
+
+// Each group's description, one DescribeConsumerGroups request per group.
+std::vector<Described> describe_groups(rd_kafka_t* admin_client, std::vector<std::string> const& group_ids,
+    RequestWindow const& window)
+{
+    auto answers = admin_request::await_admin_each(admin_client, RD_KAFKA_EVENT_DESCRIBECONSUMERGROUPS_RESULT,
+        group_ids.size(), window,
+        [&](std::size_t i, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            char const* groups[] = { group_ids[i].c_str() };
+            rd_kafka_DescribeConsumerGroups(admin_client, groups, 1, options, queue);
+        },
+        description_needs_retry);
+    std::vector<Described> described;
+    described.reserve(answers.size());
+    for (auto& answer : answers) {
+        if (!answer) {
+            described.emplace_back(GroupReadError { DescribeFailure::Other, answer.error() });
+            continue;
+        }
+        auto const* group = only_description(answer->get());
+        if (!group)
+            described.emplace_back(GroupReadError { DescribeFailure::Other, rd_kafka_err2str(RD_KAFKA_RESP_ERR__FAIL) });
+        else
+            described.push_back(read_description(group));
+    }
+    return described;
+}
 
 // The committed offsets of one group's ListConsumerGroupOffsets result, by
 // topic and partition. A partition without a commit is not among them.
-Result<std::vector<CommittedOffset>, std::string> committed_offsets_of(rd_kafka_event_t* event)
+Result<std::vector<CommittedOffset>, GroupReadError> committed_offsets_of(rd_kafka_event_t* event)
 {
     std::size_t group_count = 0;
     auto const** groups = rd_kafka_ListConsumerGroupOffsets_result_groups(
@@ -177,12 +312,12 @@ Result<std::vector<CommittedOffset>, std::string> committed_offsets_of(rd_kafka_
     std::vector<CommittedOffset> committed;
     for (std::size_t g = 0; g < group_count; ++g) {
         if (auto const* error = rd_kafka_group_result_error(groups[g]))
-            return std::string(rd_kafka_error_string(error));
+            return GroupReadError { describe_failure_kind(rd_kafka_error_code(error)), rd_kafka_error_string(error) };
         auto const* partitions = rd_kafka_group_result_partitions(groups[g]);
         for (int i = 0; partitions && i < partitions->cnt; ++i) {
             auto const& partition = partitions->elems[i];
             if (partition.err != RD_KAFKA_RESP_ERR_NO_ERROR)
-                return std::string(rd_kafka_err2str(partition.err));
+                return GroupReadError { describe_failure_kind(partition.err), rd_kafka_err2str(partition.err) };
             if (partition.offset >= 0)
                 committed.push_back(CommittedOffset { partition.topic, partition.partition, partition.offset });
         }
@@ -193,171 +328,225 @@ Result<std::vector<CommittedOffset>, std::string> committed_offsets_of(rd_kafka_
     return committed;
 }
 
+using Committed = Result<std::vector<CommittedOffset>, GroupReadError>;
+
+bool offsets_need_retry(rd_kafka_event_t* event)
+{
+    std::size_t count = 0;
+    auto const** groups = rd_kafka_ListConsumerGroupOffsets_result_groups(
+        rd_kafka_event_ListConsumerGroupOffsets_result(event), &count);
+    for (std::size_t g = 0; g < count; ++g) {
+        auto const* error = rd_kafka_group_result_error(groups[g]);
+        if (error && admin_request::is_retriable(rd_kafka_error_code(error)))
+            return true;
+    }
+    return false;
+}
+
 // Every group's committed offsets, one ListConsumerGroupOffsets request per
-// group (librdkafka takes one group a request), all sent at once.
-Result<std::vector<std::vector<CommittedOffset>>, std::string> list_committed_offsets(rd_kafka_t* admin_client,
-    std::vector<std::string> const& group_ids)
+// group (librdkafka takes one group a request).
+std::vector<Committed> list_committed_offsets(rd_kafka_t* admin_client, std::vector<std::string> const& group_ids,
+    RequestWindow const& window)
 {
     std::vector<GroupOffsetsRequest> requests;
     for (auto const& group_id : group_ids)
         requests.emplace_back(rd_kafka_ListConsumerGroupOffsets_new(group_id.c_str(), nullptr));
-    auto events = TRY(admin_request::await_admin_results(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
-        requests.size(), [&](std::size_t i, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+    auto answers = admin_request::await_admin_each(admin_client, RD_KAFKA_EVENT_LISTCONSUMERGROUPOFFSETS_RESULT,
+        requests.size(), window, [&](std::size_t i, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
             rd_kafka_ListConsumerGroupOffsets_t* one[] = { requests[i].get() };
             rd_kafka_ListConsumerGroupOffsets(admin_client, one, 1, options, queue);
-        }));
-    std::vector<std::vector<CommittedOffset>> committed;
-    committed.reserve(events.size());
-    for (auto const& event : events)
-        committed.push_back(TRY(committed_offsets_of(event.get())));
+        },
+        offsets_need_retry);
+    std::vector<Committed> committed;
+    committed.reserve(answers.size());
+    for (auto const& answer : answers) {
+        if (!answer)
+            committed.emplace_back(GroupReadError { DescribeFailure::Other, answer.error() });
+        else
+            committed.push_back(committed_offsets_of(answer->get()));
+    }
     return committed;
 }
 
-// The high watermarks of the partitions, from one ListOffsets request.
-Result<std::map<TopicPartition, std::int64_t>, std::string> list_log_end_offsets(rd_kafka_t* admin_client,
-    std::set<TopicPartition> const& partitions)
+// The high watermarks of the partitions, one ListOffsets request per topic: a
+// partition whose leader does not answer is left out, and a topic that fails
+// leaves out only its own partitions.
+std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_client,
+    std::set<TopicPartition> const& partitions, RequestWindow const& window)
 {
+    std::vector<PartitionList> requests;
+    std::string topic;
+    for (auto const& [name, partition] : partitions) {
+        if (requests.empty() || name != topic) {
+            requests.emplace_back(rd_kafka_topic_partition_list_new(1));
+            topic = name;
+        }
+        rd_kafka_topic_partition_list_add(requests.back().get(), name.c_str(), partition)->offset
+            = RD_KAFKA_OFFSET_SPEC_LATEST;
+    }
+    auto answers = admin_request::await_admin_each(admin_client, RD_KAFKA_EVENT_LISTOFFSETS_RESULT, requests.size(),
+        window, [&](std::size_t i, rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
+            rd_kafka_ListOffsets(admin_client, requests[i].get(), options, queue);
+        });
     std::map<TopicPartition, std::int64_t> log_ends;
-    if (partitions.empty())
-        return log_ends;
-    PartitionList request(
-        rd_kafka_topic_partition_list_new(static_cast<int>(partitions.size())));
-    for (auto const& [topic, partition] : partitions)
-        rd_kafka_topic_partition_list_add(request.get(), topic.c_str(), partition)->offset = RD_KAFKA_OFFSET_SPEC_LATEST;
-    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_LISTOFFSETS_RESULT,
-        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
-            rd_kafka_ListOffsets(admin_client, request.get(), options, queue);
-        }));
-    std::size_t count = 0;
-    auto const** infos = rd_kafka_ListOffsets_result_infos(rd_kafka_event_ListOffsets_result(event.get()), &count);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto const* partition = rd_kafka_ListOffsetsResultInfo_topic_partition(infos[i]);
-        if (partition->err != RD_KAFKA_RESP_ERR_NO_ERROR)
-            return std::string(rd_kafka_err2str(partition->err));
-        log_ends[{ partition->topic, partition->partition }] = partition->offset;
+    for (auto const& answer : answers) {
+        if (!answer)
+            continue;
+        std::size_t count = 0;
+        auto const** infos = rd_kafka_ListOffsets_result_infos(rd_kafka_event_ListOffsets_result(answer->get()), &count);
+        for (std::size_t i = 0; i < count; ++i) {
+            auto const* partition = rd_kafka_ListOffsetsResultInfo_topic_partition(infos[i]);
+            if (partition->err == RD_KAFKA_RESP_ERR_NO_ERROR && partition->offset >= 0)
+                log_ends[{ partition->topic, partition->partition }] = partition->offset;
+        }
     }
     return log_ends;
 }
 
-// Each group's committed offsets with the log end and lag of their partitions.
-Result<std::vector<std::vector<ConsumerGroupOffset>>, std::string> group_offsets(rd_kafka_t* admin_client,
-    std::vector<std::string> const& group_ids)
+OvrelError refused(std::string const& prefix, std::string const& text)
 {
-    auto committed = TRY(list_committed_offsets(admin_client, group_ids));
+    return OvrelError::AuthError(prefix + text);
+}
+
+}
+
+std::vector<Result<std::vector<ConsumerGroupOffset>, GroupReadError>> read_group_offsets(rd_kafka_t* admin_client,
+    std::vector<std::string> const& group_ids, RequestWindow const& window)
+{
+    auto committed = list_committed_offsets(admin_client, group_ids, window);
     std::set<TopicPartition> partitions;
     for (auto const& group : committed) {
-        for (auto const& offset : group)
+        for (auto const& offset : group ? group.value() : std::vector<CommittedOffset> {})
             partitions.emplace(offset.topic, offset.partition);
     }
-    auto log_ends = TRY(list_log_end_offsets(admin_client, partitions));
-    std::vector<std::vector<ConsumerGroupOffset>> offsets(committed.size());
-    for (std::size_t g = 0; g < committed.size(); ++g) {
-        for (auto const& offset : committed[g]) {
-            auto log_end = log_ends.find({ offset.topic, offset.partition });
-            if (log_end == log_ends.end())
-                return std::string(rd_kafka_err2str(RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART));
-            offsets[g].push_back(offset_with_lag(offset, log_end->second));
+    auto log_ends = list_log_end_offsets(admin_client, partitions, window);
+    std::vector<Result<std::vector<ConsumerGroupOffset>, GroupReadError>> offsets;
+    offsets.reserve(committed.size());
+    for (auto& group : committed) {
+        if (!group) {
+            offsets.emplace_back(std::move(group).error());
+            continue;
         }
+        std::vector<ConsumerGroupOffset> rows;
+        for (auto const& offset : group.value()) {
+            auto log_end = log_ends.find({ offset.topic, offset.partition });
+            rows.push_back(offset_with_lag(offset,
+                log_end == log_ends.end() ? std::nullopt : std::optional(log_end->second)));
+        }
+        offsets.emplace_back(std::move(rows));
     }
     return offsets;
 }
 
-struct GroupDescription {
-    std::int32_t coordinator_id { -1 };
-    std::map<std::string, std::vector<TopicPartitionAssignment>> assignments_by_member;
-};
-
-// The coordinator and the members' assignments, from DescribeConsumerGroups.
-Result<GroupDescription, std::string> describe_group(rd_kafka_t* admin_client, std::string const& group_id)
+Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionManager& connections,
+    std::string const& cluster_id, RequestWindow const& window)
 {
-    auto event = TRY(admin_request::await_admin_result(admin_client, RD_KAFKA_EVENT_DESCRIBECONSUMERGROUPS_RESULT,
-        [&](rd_kafka_AdminOptions_t const* options, rd_kafka_queue_t* queue) {
-            char const* groups[] = { group_id.c_str() };
-            rd_kafka_DescribeConsumerGroups(admin_client, groups, 1, options, queue);
-        }));
-    std::size_t group_count = 0;
-    auto const** groups = rd_kafka_DescribeConsumerGroups_result_groups(
-        rd_kafka_event_DescribeConsumerGroups_result(event.get()), &group_count);
-    GroupDescription description;
-    for (std::size_t g = 0; g < group_count; ++g) {
-        if (auto const* error = rd_kafka_ConsumerGroupDescription_error(groups[g]))
-            return std::string(rd_kafka_error_string(error));
-        if (auto const* coordinator = rd_kafka_ConsumerGroupDescription_coordinator(groups[g]))
-            description.coordinator_id = rd_kafka_Node_id(coordinator);
-        for (std::size_t m = 0; m < rd_kafka_ConsumerGroupDescription_member_count(groups[g]); ++m) {
-            auto const* member = rd_kafka_ConsumerGroupDescription_member(groups[g], m);
-            auto const* assignment = rd_kafka_MemberDescription_assignment(member);
-            description.assignments_by_member[rd_kafka_MemberDescription_consumer_id(member)]
-                = assignments_by_topic(assignment ? rd_kafka_MemberAssignment_partitions(assignment) : nullptr);
-        }
+    auto failed = [](std::string const& text) {
+        return OvrelError::ConnectionError("Failed to list consumer groups: " + text);
+    };
+    auto admin_client = connections.get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::ConnectionError(admin_client.error());
+    // Both listings wait for every broker: side by side, a broker that does
+    // not answer costs its time-out once.
+    auto classic_answer = std::async(std::launch::async, [&] {
+        return connections.with_consumer(cluster_id,
+            [](rd_kafka_t* consumer) -> Result<std::map<std::string, ClassicDescription>, std::string> {
+                return classic_descriptions(consumer);
+            });
+    });
+    auto listing = list_group_listings(admin_client->get());
+    auto classic = classic_answer.get();
+    if (!listing)
+        return failed(listing.error());
+    std::vector<std::string> group_ids;
+    std::vector<std::string> undescribed;
+    for (auto const& group : listing->groups) {
+        group_ids.push_back(group.group_id);
+        if (!group.is_consumer_protocol && (!classic || !classic->contains(group.group_id)))
+            undescribed.push_back(group.group_id);
     }
-    return description;
+    auto described = describe_groups(admin_client->get(), undescribed, window);
+    std::map<std::string, ClassicDescription> descriptions = classic ? std::move(classic.value()) : decltype(descriptions) {};
+    for (std::size_t i = 0; i < undescribed.size(); ++i) {
+        if (described[i])
+            descriptions[undescribed[i]] = { described[i]->state, described[i]->members.size() };
+    }
+    auto offsets = read_group_offsets(admin_client->get(), group_ids, window);
+
+    ListConsumerGroupsResponse response;
+    for (std::size_t i = 0; i < listing->groups.size(); ++i) {
+        auto group = listing->groups[i];
+        std::optional<std::uint64_t> member_count;
+        // A classic description of a group on the consumer group protocol
+        // answers Dead without members: the listing's state holds, and the
+        // member count stays unknown.
+        auto description = descriptions.find(group.group_id);
+        if (description != descriptions.end() && !group.is_consumer_protocol) {
+            group.state = description->second.state;
+            member_count = description->second.member_count;
+        }
+        auto lag = offsets[i] ? total_lag(offsets[i].value()) : unknown_lag;
+        response.groups.push_back(convert_group(group, member_count, lag));
+    }
+    if (!listing->errors.empty())
+        response.groups_complete = false;
+    return response;
 }
 
-}
-
-Result<ListConsumerGroupsResponse, std::string> list_consumer_groups_multi(KafkaConnectionManager& connections,
-    std::string const& cluster_id)
-{
-    return connections.with_consumer(cluster_id,
-        [&](rd_kafka_t* consumer) -> Result<ListConsumerGroupsResponse, std::string> {
-            auto failed = [](std::string const& text) { return "Failed to list consumer groups: " + text; };
-            auto list = list_groups(consumer, nullptr);
-            if (!list)
-                return failed(list.error());
-            auto admin_client = TRY(connections.get_admin_client(cluster_id));
-            std::vector<std::string> group_ids;
-            for (int i = 0; i < list.value()->group_cnt; ++i)
-                group_ids.emplace_back(list.value()->groups[i].group ? list.value()->groups[i].group : "");
-            auto offsets = group_offsets(admin_client.get(), group_ids);
-            if (!offsets)
-                return failed(offsets.error());
-            ListConsumerGroupsResponse response;
-            for (int i = 0; i < list.value()->group_cnt; ++i)
-                response.groups.push_back(convert_group(list.value()->groups[i], total_lag(offsets.value()[i])));
-            return response;
-        });
-}
-
-Result<ConsumerGroupDetails, std::string> get_consumer_group_details_multi(KafkaConnectionManager& connections,
+Result<ConsumerGroupDetails> get_consumer_group_details_multi(KafkaConnectionManager& connections,
     std::string const& cluster_id, std::string const& group_id)
 {
-    return connections.with_consumer(cluster_id,
-        [&](rd_kafka_t* consumer) -> Result<ConsumerGroupDetails, std::string> {
-            auto failed = [](std::string const& text) { return "Failed to fetch consumer group: " + text; };
-            auto list = list_groups(consumer, group_id.c_str());
-            if (!list)
-                return failed(list.error());
-            if (list.value()->group_cnt == 0)
-                return "Consumer group '" + group_id + "' not found";
-            auto admin_client = TRY(connections.get_admin_client(cluster_id));
-            auto description = describe_group(admin_client.get(), group_id);
-            if (!description)
-                return failed(description.error());
-            auto offsets = group_offsets(admin_client.get(), { group_id });
-            if (!offsets)
-                return failed(offsets.error());
+    auto failed = [](std::string const& text) {
+        return OvrelError::ConnectionError("Failed to fetch consumer group: " + text);
+    };
+    auto not_found = [&] { return OvrelError::ConnectionError("Consumer group '" + group_id + "' not found"); };
+    auto admin_client = connections.get_admin_client(cluster_id);
+    if (!admin_client)
+        return OvrelError::ConnectionError(admin_client.error());
+    RequestWindow const window;
+    auto described = std::move(describe_groups(admin_client->get(), { group_id }, window).front());
 
-            // The listing is already restricted to the name.
-            auto const& group = list.value()->groups[0];
-            ConsumerGroupDetails details;
-            details.group_id = group.group ? group.group : "";
-            details.state = group.state ? group.state : "";
-            details.protocol_type = group.protocol_type ? group.protocol_type : "";
-            details.protocol = group.protocol ? group.protocol : "";
-            details.coordinator_id = description->coordinator_id;
-            for (int i = 0; i < group.member_cnt; ++i) {
-                auto const& member = group.members[i];
-                auto assigned = description->assignments_by_member.find(member.member_id ? member.member_id : "");
-                details.members.push_back(convert_group_member(member,
-                    assigned == description->assignments_by_member.end() ? std::vector<TopicPartitionAssignment> {}
-                                                                         : assigned->second));
-            }
-            details.subscribed_topics = subscribed_topics(details.members);
-            details.total_lag = total_lag(offsets.value().front());
-            details.offsets = std::move(offsets.value().front());
-            return details;
-        });
+    ConsumerGroupDetails details;
+    details.group_id = group_id;
+    if (described) {
+        // A classic coordinator describes a group it does not know as Dead
+        // without members; the listing tells whether it exists.
+        details.state = described->state;
+        details.protocol_type = described->is_simple ? "" : "consumer";
+        details.protocol = described->protocol;
+        details.coordinator_id = described->coordinator_id;
+        for (auto& member : described->members)
+            details.members.push_back(convert_group_member(std::move(member)));
+    } else if (described.error().kind == DescribeFailure::Refused) {
+        return refused("Failed to fetch consumer group: ", described.error().text);
+    } else if (described.error().kind == DescribeFailure::Other) {
+        return failed(described.error().text);
+    }
+    if (!described || (details.state == "Dead" && details.members.empty())) {
+        auto listing = list_group_listings(admin_client->get());
+        if (!listing)
+            return failed(listing.error());
+        auto listed = std::ranges::find(listing->groups, group_id, &GroupListing::group_id);
+        if (listed == listing->groups.end()) {
+            // A broker that did not answer may be the group's coordinator.
+            if (!listing->errors.empty())
+                return failed(listing->errors.front());
+            return not_found();
+        }
+        details.state = listed->state;
+        if (listed->is_consumer_protocol)
+            details.protocol_type = "consumer";
+    }
+
+    auto offsets = std::move(read_group_offsets(admin_client->get(), { group_id }, window).front());
+    details.subscribed_topics = subscribed_topics(details.members);
+    auto lag = offsets ? total_lag(offsets.value()) : unknown_lag;
+    details.total_lag = lag.total;
+    details.lag_complete = lag.complete ? std::nullopt : std::optional(false);
+    if (offsets)
+        details.offsets = std::move(offsets.value());
+    return details;
 }
 
 }

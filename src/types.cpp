@@ -401,8 +401,8 @@ constexpr auto record_fields<Partition> = std::tuple {
     field("leader", &Partition::leader),
     field("replicas", &Partition::replicas),
     field("isr", &Partition::isr),
-    field("earliestOffset", &Partition::earliest_offset),
-    field("latestOffset", &Partition::latest_offset),
+    field("earliestOffset", &Partition::earliest_offset, NullWhenAbsent),
+    field("latestOffset", &Partition::latest_offset, NullWhenAbsent),
 };
 template<>
 constexpr auto record_fields<TopicDetails> = std::tuple {
@@ -412,6 +412,9 @@ constexpr auto record_fields<TopicDetails> = std::tuple {
     field("isInternal", &TopicDetails::is_internal),
     field("config", &TopicDetails::config),
     field("partitions", &TopicDetails::partitions),
+    field("offlinePartitions", &TopicDetails::offline_partitions),
+    field("underReplicatedPartitions", &TopicDetails::under_replicated_partitions),
+    field("messagesComplete", &TopicDetails::messages_complete, OmittedWhenAbsent),
 };
 template<>
 constexpr auto record_fields<ConfigEntry> = std::tuple {
@@ -445,7 +448,7 @@ constexpr auto record_fields<KafkaConnectResponse> = std::tuple {
     field("success", &KafkaConnectResponse::success),
     field("clusterId", &KafkaConnectResponse::cluster_id),
     field("brokerCount", &KafkaConnectResponse::broker_count),
-    field("controllerId", &KafkaConnectResponse::controller_id),
+    field("controllerId", &KafkaConnectResponse::controller_id, NullWhenAbsent),
     field("clusterName", &KafkaConnectResponse::cluster_name, OmittedWhenAbsent),
     field("error", &KafkaConnectResponse::error, OmittedWhenAbsent),
 };
@@ -461,6 +464,9 @@ constexpr auto record_fields<HealthCheckResponse> = std::tuple {
     field("healthy", &HealthCheckResponse::healthy),
     field("clusterId", &HealthCheckResponse::cluster_id),
     field("latencyMs", &HealthCheckResponse::latency_ms),
+    field("missingBrokers", &HealthCheckResponse::missing_brokers),
+    field("offlinePartitions", &HealthCheckResponse::offline_partitions),
+    field("underReplicatedPartitions", &HealthCheckResponse::under_replicated_partitions),
 };
 template<>
 constexpr auto record_fields<ListTopicsResponse> = std::tuple {
@@ -473,11 +479,13 @@ constexpr auto record_fields<ConfigResponse> = std::tuple {
 template<>
 constexpr auto record_fields<ClusterInfoResponse> = std::tuple {
     field("clusterId", &ClusterInfoResponse::cluster_id),
-    field("controllerId", &ClusterInfoResponse::controller_id),
+    field("controllerId", &ClusterInfoResponse::controller_id, NullWhenAbsent),
     field("brokers", &ClusterInfoResponse::brokers),
     field("topicCount", &ClusterInfoResponse::topic_count),
     field("totalPartitions", &ClusterInfoResponse::total_partitions),
     field("underReplicatedPartitions", &ClusterInfoResponse::under_replicated_partitions),
+    field("missingBrokers", &ClusterInfoResponse::missing_brokers),
+    field("offlinePartitions", &ClusterInfoResponse::offline_partitions),
 };
 template<>
 constexpr auto record_fields<BrokerVersionResponse> = std::tuple {
@@ -500,14 +508,16 @@ constexpr auto record_fields<PublishMessageResponse> = std::tuple {
 template<>
 constexpr auto record_fields<ListBrokersResponse> = std::tuple {
     field("brokers", &ListBrokersResponse::brokers),
-    field("controllerId", &ListBrokersResponse::controller_id),
+    field("controllerId", &ListBrokersResponse::controller_id, NullWhenAbsent),
+    field("missingBrokers", &ListBrokersResponse::missing_brokers),
 };
 template<>
 constexpr auto record_fields<ConsumerGroup> = std::tuple {
     field("groupId", &ConsumerGroup::group_id),
     field("state", &ConsumerGroup::state),
-    field("memberCount", &ConsumerGroup::member_count),
-    field("totalLag", &ConsumerGroup::total_lag),
+    field("memberCount", &ConsumerGroup::member_count, NullWhenAbsent),
+    field("totalLag", &ConsumerGroup::total_lag, NullWhenAbsent),
+    field("lagComplete", &ConsumerGroup::lag_complete, OmittedWhenAbsent),
 };
 template<>
 constexpr auto record_fields<TopicPartitionAssignment> = std::tuple {
@@ -526,8 +536,8 @@ constexpr auto record_fields<ConsumerGroupOffset> = std::tuple {
     field("topic", &ConsumerGroupOffset::topic),
     field("partition", &ConsumerGroupOffset::partition),
     field("committedOffset", &ConsumerGroupOffset::committed_offset),
-    field("logEndOffset", &ConsumerGroupOffset::log_end_offset),
-    field("lag", &ConsumerGroupOffset::lag),
+    field("logEndOffset", &ConsumerGroupOffset::log_end_offset, NullWhenAbsent),
+    field("lag", &ConsumerGroupOffset::lag, NullWhenAbsent),
 };
 template<>
 constexpr auto record_fields<ConsumerGroupDetails> = std::tuple {
@@ -539,11 +549,13 @@ constexpr auto record_fields<ConsumerGroupDetails> = std::tuple {
     field("members", &ConsumerGroupDetails::members),
     field("offsets", &ConsumerGroupDetails::offsets),
     field("subscribedTopics", &ConsumerGroupDetails::subscribed_topics),
-    field("totalLag", &ConsumerGroupDetails::total_lag),
+    field("totalLag", &ConsumerGroupDetails::total_lag, NullWhenAbsent),
+    field("lagComplete", &ConsumerGroupDetails::lag_complete, OmittedWhenAbsent),
 };
 template<>
 constexpr auto record_fields<ListConsumerGroupsResponse> = std::tuple {
     field("groups", &ListConsumerGroupsResponse::groups),
+    field("groupsComplete", &ListConsumerGroupsResponse::groups_complete, OmittedWhenAbsent),
 };
 
 }

@@ -321,8 +321,9 @@ struct Partition {
     std::int32_t leader { 0 };
     std::vector<std::int32_t> replicas {};
     std::vector<std::int32_t> isr {};
-    std::int64_t earliest_offset { 0 };
-    std::int64_t latest_offset { 0 };
+    // Absent when the broker could not be asked, written as null.
+    std::optional<std::int64_t> earliest_offset {};
+    std::optional<std::int64_t> latest_offset {};
 };
 
 struct TopicDetails {
@@ -332,6 +333,12 @@ struct TopicDetails {
     bool is_internal { false };
     std::map<std::string, std::string> config {};
     std::vector<Partition> partitions {};
+    // Partitions without a leader, and those with fewer in-sync replicas than replicas.
+    std::int32_t offline_partitions { 0 };
+    std::int32_t under_replicated_partitions { 0 };
+    // False when a watermark is unknown, so a message count summed from the
+    // partitions misses some; absent otherwise.
+    std::optional<bool> messages_complete {};
 };
 
 struct ConfigEntry {
@@ -366,7 +373,8 @@ struct KafkaConnectResponse {
     bool success { true };
     std::string cluster_id {};
     std::int32_t broker_count { 0 };
-    std::int32_t controller_id { 0 };
+    // Null when the cluster does not name its controller (KRaft with several voters).
+    std::optional<std::int32_t> controller_id {};
     std::optional<std::string> cluster_name {};
     std::optional<std::string> error {};
 };
@@ -380,6 +388,11 @@ struct HealthCheckResponse {
     bool healthy { true };
     std::string cluster_id {};
     std::uint64_t latency_ms { 0 };
+    // Broker ids this connection saw in an earlier answer that the latest one
+    // lacks, in ascending order.
+    std::vector<std::int32_t> missing_brokers {};
+    std::uint64_t offline_partitions { 0 };
+    std::uint64_t under_replicated_partitions { 0 };
 };
 struct ListTopicsResponse {
     std::vector<Topic> topics {};
@@ -389,11 +402,14 @@ struct ConfigResponse {
 };
 struct ClusterInfoResponse {
     std::string cluster_id {};
-    std::int32_t controller_id { 0 };
+    // Absent when the brokers do not say which node is the active controller.
+    std::optional<std::int32_t> controller_id {};
     std::vector<ClusterInfoBroker> brokers {};
     std::uint64_t topic_count { 0 };
     std::uint64_t total_partitions { 0 };
     std::uint64_t under_replicated_partitions { 0 };
+    std::vector<std::int32_t> missing_brokers {};
+    std::uint64_t offline_partitions { 0 };
 };
 struct BrokerVersionResponse {
     std::int32_t broker_id { 0 };
@@ -491,14 +507,19 @@ using BrokerInfo = ClusterInfoBroker;
 
 struct ListBrokersResponse {
     std::vector<BrokerInfo> brokers;
-    std::int32_t controller_id { 0 };
+    std::optional<std::int32_t> controller_id {};
+    std::vector<std::int32_t> missing_brokers {};
 };
 
+// A number the brokers did not answer is absent and written as null. A lag
+// total that misses some partitions holds the sum of the rest, and
+// lag_complete is false (absent when the total is complete).
 struct ConsumerGroup {
     std::string group_id;
     std::string state;
-    std::uint64_t member_count { 0 };
-    std::int64_t total_lag { 0 };
+    std::optional<std::uint64_t> member_count { 0 };
+    std::optional<std::int64_t> total_lag { 0 };
+    std::optional<bool> lag_complete;
 };
 
 struct TopicPartitionAssignment {
@@ -517,8 +538,8 @@ struct ConsumerGroupOffset {
     std::string topic;
     std::int32_t partition { 0 };
     std::int64_t committed_offset { 0 };
-    std::int64_t log_end_offset { 0 };
-    std::int64_t lag { 0 };
+    std::optional<std::int64_t> log_end_offset { 0 };
+    std::optional<std::int64_t> lag { 0 };
 };
 
 struct ConsumerGroupDetails {
@@ -530,11 +551,15 @@ struct ConsumerGroupDetails {
     std::vector<ConsumerGroupMember> members;
     std::vector<ConsumerGroupOffset> offsets;
     std::vector<std::string> subscribed_topics;
-    std::int64_t total_lag { 0 };
+    std::optional<std::int64_t> total_lag { 0 };
+    std::optional<bool> lag_complete;
 };
 
 struct ListConsumerGroupsResponse {
     std::vector<ConsumerGroup> groups;
+    // False when a broker did not answer the listing: the groups it coordinates
+    // may be missing (absent when every broker answered).
+    std::optional<bool> groups_complete {};
 };
 
 void to_json(OrderedJson&, ListBrokersResponse const&);

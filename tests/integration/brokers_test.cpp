@@ -19,7 +19,7 @@ TEST(broker_commands, the_one_broker_is_listed_as_the_answering_broker)
     // Keys in their order, rack written as null.
     EXPECT_EQ(listed.text,
         R"({"brokers":[{"id":1,"host":"127.0.0.1","port":)" + std::to_string(port)
-            + R"(,"rack":null,"isController":true}],"controllerId":1})");
+            + R"(,"rack":null,"isController":true}],"controllerId":1,"missingBrokers":[]})");
     auto event = backend.log_events().back();
     EXPECT_EQ(event["message"], "list_brokers completed");
     EXPECT_EQ(event["clusterId"], cluster_id);
@@ -63,7 +63,7 @@ TEST(broker_commands, the_cluster_counts_cover_every_topic_of_one_metadata_answe
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(agreed) << info.dump();
-    EXPECT_EQ(last_count.keys_in_order(), (std::vector<std::string> { "clusterId", "controllerId", "brokers", "topicCount", "totalPartitions", "underReplicatedPartitions" }));
+    EXPECT_EQ(last_count.keys_in_order(), (std::vector<std::string> { "clusterId", "controllerId", "brokers", "topicCount", "totalPartitions", "underReplicatedPartitions", "missingBrokers", "offlinePartitions" }));
     // Kafka's own id, not the saved cluster's; the controller is the test
     // broker's node.
     ASSERT_FALSE(broker_env().kafka_cluster_id.empty()) << "env.sh names no OVREL_KAFKA_CLUSTER_ID";

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "acl_env.h"
 #include "broker_env.h"
 #include "topics.h"
 
@@ -77,6 +78,38 @@ std::uint64_t milliseconds_since(std::chrono::steady_clock::time_point start)
 {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Tests and connects with credentials the broker refuses: both fail with the
+// reason, long before the metadata time-out.
+void expect_refused_at_once(InProcessBackend& backend, std::string const& server, char const* method,
+    std::string const& user, std::string const& password, bool use_tls, std::string const& reason)
+{
+    json auth_config { { "type", "Sasl" }, { "username", user } };
+    auto start = std::chrono::steady_clock::now();
+    auto tested = backend.call("kafka_test_connection",
+        { { "bootstrapServers", { server } }, { "authMethod", method }, { "authConfig", auth_config },
+            { "password", password }, { "useTls", use_tls } });
+    auto test_elapsed = milliseconds_since(start);
+    ASSERT_FALSE(tested.resolved) << tested;
+    EXPECT_EQ(tested.code(), "CONNECTION_ERROR");
+    EXPECT_TRUE(tested.message().starts_with("Failed to fetch metadata: ")) << tested;
+    EXPECT_NE(tested.message().find(reason), std::string::npos) << tested;
+    EXPECT_LT(test_elapsed, 3'000u) << "the test waited for the time-out, not for the refusal";
+
+    auto cluster_id = backend.save_cluster({ { "id", unique_name("refused") }, { "bootstrapServers", { server } },
+        { "authMethod", method }, { "authConfig", auth_config }, { "useTls", use_tls } });
+    start = std::chrono::steady_clock::now();
+    auto connected = backend.call("kafka_connect", { { "clusterId", cluster_id }, { "password", password } });
+    auto connect_elapsed = milliseconds_since(start);
+    ASSERT_FALSE(connected.resolved) << connected;
+    EXPECT_EQ(connected.code(), "CONNECTION_ERROR");
+    EXPECT_TRUE(connected.message().starts_with("Failed to fetch metadata: ")) << connected;
+    EXPECT_NE(connected.message().find(reason), std::string::npos) << connected;
+    EXPECT_LT(connect_elapsed, 3'000u) << "the connect waited for the time-out, not for the refusal";
+    EXPECT_EQ(backend.log_events().back()["details"], connected.message());
+    EXPECT_FALSE(backend.connections().is_connected(cluster_id));
+    EXPECT_EQ((tested.body.dump() + connected.body.dump()).find(password), std::string::npos) << "the password is in an answer";
 }
 
 }
@@ -166,6 +199,34 @@ TEST(connection_commands, a_wrong_password_fails_and_is_written_nowhere)
         + ovrel::test::text_of_every_file(ovrel::test::private_config_home());
     EXPECT_EQ(everything.find(wrong_password), std::string::npos);
     expect_no_password_in(everything, "an answer, an event or a file");
+}
+
+// The broker refuses bad credentials in well under a second; the answer
+// follows the refusal instead of waiting for the metadata time-out.
+TEST(connection_commands, refused_credentials_fail_at_once_with_the_brokers_reason)
+{
+    OVREL_REQUIRE_BROKER();
+    auto const& env = broker_env();
+    struct Case {
+        char const* name;
+        std::string server;
+        char const* method;
+        std::string user;
+        std::string password;
+        bool use_tls;
+    };
+    std::vector<Case> const cases {
+        { "a wrong plain password", env.sasl_plaintext, "SASL_PLAIN", env.plain_user, env.plain_password + "-wrong", false },
+        { "a wrong scram password", env.sasl_plaintext, "SASL_SCRAM_256", env.scram256_user, env.scram256_password + "-wrong", false },
+        { "an unknown scram user", env.sasl_plaintext, "SASL_SCRAM_512", unique_name("nobody"), env.scram512_password, false },
+        { "a wrong scram password over tls", env.sasl_ssl, "SASL_SCRAM_512", env.scram512_user, env.scram512_password + "-wrong", true },
+    };
+    InProcessBackend backend;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused_at_once(backend, c.server, c.method, c.user, c.password, c.use_tls, "SASL authentication error: ");
+    }
+    expect_no_password_in(backend.all_event_text(), "an event");
 }
 
 TEST(connection_commands, an_unreachable_server_fails_the_test_after_the_metadata_time_out)
@@ -477,4 +538,27 @@ TEST(connection_commands, concurrent_calls_through_the_dispatcher_share_one_conn
     for (auto const& [command, answer] : answers)
         EXPECT_TRUE(answer.resolved) << command << ": " << answer.json;
     EXPECT_TRUE(backend->context().connections.connections->is_connected(cluster_id));
+}
+
+TEST(AclConnection, refused_credentials_and_a_mechanism_the_broker_lacks_fail_at_once_with_the_reason)
+{
+    OVREL_REQUIRE_ACL_BROKER(env);
+    struct Case {
+        char const* name;
+        char const* method;
+        std::string user;
+        std::string password;
+        char const* reason;
+    };
+    std::vector<Case> const cases {
+        { "a wrong password", "SASL_SCRAM_512", env.reader.name, env.reader.password + "-wrong", "SASL authentication error: " },
+        { "an unknown user", "SASL_SCRAM_512", unique_name("nobody"), env.reader.password, "SASL authentication error: " },
+        { "a mechanism the broker does not enable", "SASL_SCRAM_256", env.reader.name, env.reader.password,
+            "SASL SCRAM-SHA-256 mechanism handshake failed: " },
+    };
+    InProcessBackend backend;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused_at_once(backend, env.sasl, c.method, c.user, c.password, false, c.reason);
+    }
 }

@@ -1,8 +1,10 @@
 // Consumer groups made by a real group consumer, listed and described on the test broker.
 
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "acl_env.h"
 #include "broker_env.h"
 #include "streaming_support.h"
 
@@ -26,7 +28,8 @@ json find_group(json const& groups, std::string const& group_id)
 // polled until the group has assigned it its partitions.
 class GroupMember {
 public:
-    GroupMember(std::string const& group_id, std::string const& topic, std::string const& client_id)
+    GroupMember(std::string const& group_id, std::string const& topic, std::string const& client_id,
+        std::vector<std::pair<std::string, std::string>> const& settings = {})
     {
         auto config = ovrel::connection::build_client_config({ broker_env().plaintext }, ovrel::AuthMethod::None,
             ovrel::AuthConfigNone {}, std::nullopt, std::nullopt, false);
@@ -34,6 +37,8 @@ public:
         ovrel::connection::set_property(config.value(), "group.id", group_id);
         ovrel::connection::set_property(config.value(), "client.id", client_id);
         ovrel::connection::set_property(config.value(), "enable.auto.commit", "false");
+        for (auto const& [name, value] : settings)
+            ovrel::connection::set_property(config.value(), name, value);
         auto client = ovrel::connection::create_client(ovrel::ClientKind::Consumer, config.value());
         EXPECT_TRUE(client.has_value()) << client.error();
         m_client = std::move(client).value();
@@ -146,6 +151,34 @@ TEST(consumer_group_commands, a_group_with_a_live_member_is_listed_and_described
     admin.remove(topic);
 }
 
+TEST(consumer_group_commands, a_group_on_the_consumer_group_protocol_has_its_real_state)
+{
+    OVREL_REQUIRE_BROKER();
+    if (broker_env().major_version() < 4)
+        GTEST_SKIP() << "the consumer group protocol is Kafka 4's";
+    InProcessBackend backend;
+    auto cluster_id = backend.connect_plaintext_cluster();
+    auto topic = unique_name("protocol");
+    ovrel::streaming_test::TopicAdmin admin;
+    admin.create(topic, 2);
+    auto group_id = unique_name("next-gen");
+    GroupMember member(group_id, topic, unique_name("member"), { { "group.protocol", "consumer" } });
+    ASSERT_TRUE(member.wait_until_assigned()) << "the group never assigned the member";
+    member.commit(topic, 0, 0);
+
+    auto listed = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+    ASSERT_TRUE(listed.resolved) << listed;
+    auto group = find_group(listed.body["groups"], group_id);
+    EXPECT_EQ(group["state"], "Stable") << group;
+    EXPECT_NE(group["memberCount"], 0) << group;
+    auto details = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
+    ASSERT_TRUE(details.resolved) << details;
+    EXPECT_EQ(details.body["state"], "Stable") << details;
+    EXPECT_EQ(details.body["protocolType"], "consumer") << details;
+    EXPECT_EQ(details.body["totalLag"], 0) << details;
+    admin.remove(topic);
+}
+
 TEST(consumer_group_commands, details_of_a_group_no_broker_knows_is_not_found)
 {
     OVREL_REQUIRE_BROKER();
@@ -159,4 +192,69 @@ TEST(consumer_group_commands, details_of_a_group_no_broker_knows_is_not_found)
     auto event = backend.log_events().back();
     EXPECT_EQ(event["message"], "get_consumer_group_details failed");
     EXPECT_EQ(event["details"], details.message());
+}
+
+namespace {
+
+// A connection to the broker with ACLs as the user.
+std::string connect_as(InProcessBackend& backend, ovrel::test::AclEnv const& env, ovrel::test::AclUser const& user)
+{
+    auto cluster_id = backend.save_cluster(ovrel::test::acl_cluster(env, user));
+    auto connected = backend.call("kafka_connect", { { "clusterId", cluster_id }, { "password", user.password } });
+    EXPECT_TRUE(connected.resolved) << connected;
+    return cluster_id;
+}
+
+}
+
+TEST(AclConsumerGroups, a_group_the_user_may_not_describe_is_refused_not_missing)
+{
+    OVREL_REQUIRE_ACL_BROKER(env);
+    InProcessBackend backend;
+    auto cluster_id = connect_as(backend, env, env.reader);
+    auto refused = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", "team-b.audit" } });
+    ASSERT_FALSE(refused.resolved) << refused;
+    EXPECT_EQ(refused.code(), "AUTH_ERROR") << refused;
+    EXPECT_NE(refused.message().find("Group authorization failed"), std::string::npos) << refused;
+    EXPECT_EQ(backend.log_events().back()["message"], "get_consumer_group_details failed");
+
+    auto allowed = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", "team-a.billing" } });
+    ASSERT_TRUE(allowed.resolved) << allowed;
+    EXPECT_EQ(allowed.body["state"], "Empty");
+    EXPECT_FALSE(allowed.body["offsets"].empty()) << allowed;
+    EXPECT_TRUE(allowed.body["totalLag"].is_number()) << allowed;
+}
+
+TEST(AclConsumerGroups, each_user_lists_the_groups_it_may_describe_with_the_lag_the_super_user_sees)
+{
+    OVREL_REQUIRE_ACL_BROKER(env);
+    InProcessBackend backend;
+    auto lags = [&](ovrel::test::AclUser const& user) {
+        auto cluster_id = connect_as(backend, env, user);
+        auto listed = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+        EXPECT_TRUE(listed.resolved) << user.name << ": " << listed;
+        std::map<std::string, json> rows;
+        for (auto const& group : listed.body.value("groups", json::array()))
+            rows[group["groupId"]] = group;
+        return rows;
+    };
+    auto admin = lags(env.admin);
+    ASSERT_EQ(admin.count("team-a.billing"), 1u);
+    ASSERT_EQ(admin.count("team-b.audit"), 1u);
+    ASSERT_EQ(admin.count("team-a.mixed"), 1u);
+    ASSERT_TRUE(admin["team-b.audit"]["totalLag"].is_number()) << admin["team-b.audit"];
+
+    // The reader may describe only team-a groups; team-b's refusal fails nothing else.
+    auto reader = lags(env.reader);
+    EXPECT_EQ(reader.count("team-b.audit"), 0u);
+    ASSERT_EQ(reader.count("team-a.billing"), 1u);
+    EXPECT_EQ(reader["team-a.billing"], admin["team-a.billing"]);
+    EXPECT_EQ(reader.count("team-a.mixed"), 1u);
+
+    // The viewer may describe everything and read nothing: lag needs no Read.
+    auto viewer = lags(env.viewer);
+    for (auto const& name : { "team-a.billing", "team-b.audit", "team-a.mixed" }) {
+        ASSERT_EQ(viewer.count(name), 1u) << name;
+        EXPECT_EQ(viewer[name], admin[name]) << name;
+    }
 }

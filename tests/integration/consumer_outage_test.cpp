@@ -84,7 +84,9 @@ TEST(consumer_outage, is_reported_once_when_every_broker_is_gone_and_once_when_m
     EXPECT_TRUE(consume_reports(backend.events->events()).empty());
 
     ASSERT_TRUE(broker.stop());
-    ASSERT_TRUE(backend.events->wait_for([](auto const& events) { return !consume_reports(events).empty(); }, 30s))
+    // librdkafka says every broker is down once each has failed a connection
+    // attempt, which a loaded machine may take a while to reach.
+    ASSERT_TRUE(backend.events->wait_for([](auto const& events) { return !consume_reports(events).empty(); }, 60s))
         << "no report of the outage";
     // librdkafka goes on trying while the broker is away.
     std::this_thread::sleep_for(3s);

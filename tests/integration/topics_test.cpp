@@ -83,7 +83,7 @@ TEST(topic_commands, a_topic_is_created_listed_described_configured_and_deleted)
         EXPECT_EQ(partition["earliestOffset"], 0);
         EXPECT_EQ(partition["latestOffset"], 0);
     }
-    EXPECT_EQ(details.keys_in_order(), (std::vector<std::string> { "name", "partitionCount", "replicationFactor", "isInternal", "config", "partitions" }));
+    EXPECT_EQ(details.keys_in_order(), (std::vector<std::string> { "name", "partitionCount", "replicationFactor", "isInternal", "config", "partitions", "offlinePartitions", "underReplicatedPartitions" }));
     EXPECT_EQ(backend.log_events().back()["details"], topic);
 
     auto config = backend.call("kafka_get_topic_config", { { "clusterId", cluster_id }, { "topicName", topic } });
@@ -210,18 +210,20 @@ TEST(topic_commands, watermarks_follow_the_messages_produced_through_the_connect
     backend.call("kafka_delete_topic", { { "clusterId", cluster_id }, { "topicName", topic } });
 }
 
-TEST(topic_commands, a_topic_the_cluster_does_not_have_has_no_settings_and_is_not_found)
+TEST(topic_commands, a_topic_the_cluster_does_not_have_is_not_found_for_its_settings_and_its_details)
 {
     OVREL_REQUIRE_BROKER();
     InProcessBackend backend;
     auto cluster_id = backend.connect_plaintext_cluster();
     auto missing = unique_name("missing");
 
+    // Not an empty configuration logged as a success.
+    auto events_before = backend.log_events().size();
     auto config = backend.call("kafka_get_topic_config", { { "clusterId", cluster_id }, { "topicName", missing } });
-    ASSERT_TRUE(config.resolved) << config;
-    EXPECT_EQ(config.body, json({ { "configs", json::array() } }));
-    EXPECT_EQ(backend.log_events().back()["message"], "get_topic_config completed");
-    EXPECT_EQ(backend.log_events().back()["details"], missing);
+    ASSERT_FALSE(config.resolved) << config;
+    EXPECT_EQ(config.body, json({ { "code", "NOT_FOUND" }, { "message", "Topic not found: " + missing } }));
+    for (auto i = events_before; i < backend.log_events().size(); ++i)
+        EXPECT_NE(backend.log_events()[i]["message"], "get_topic_config completed");
 
     // The metadata answer still names the requested topic, with an error of
     // its own and no partitions: that is a missing topic, not an empty one.

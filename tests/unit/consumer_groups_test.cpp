@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <librdkafka/rdkafka.h>
+#include <librdkafka/rdkafka_mock.h>
+
 #include "consumer_groups.h"
+#include "kafka_handles.h"
 
 using ovrel::OrderedJson;
 
@@ -83,7 +87,7 @@ TEST(broker_records, only_the_controller_is_marked_and_no_broker_has_a_rack)
     EXPECT_EQ(ovrel::to_ipc_body(list),
         R"({"brokers":[{"id":1,"host":"kafka-1","port":9092,"rack":null,"isController":false},)"
         R"({"id":2,"host":"kafka-2","port":9093,"rack":null,"isController":false},)"
-        R"({"id":3,"host":"kafka-3","port":9094,"rack":null,"isController":true}],"controllerId":3})");
+        R"({"id":3,"host":"kafka-3","port":9094,"rack":null,"isController":true}],"controllerId":3,"missingBrokers":[]})");
 }
 
 TEST(broker_records, cluster_counts_take_every_topic_and_count_partitions_short_of_in_sync_replicas)
@@ -130,22 +134,14 @@ TEST(broker_records, the_protocol_version_is_the_first_entry_of_its_exact_name)
 
 TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key)
 {
-    std::string metadata = "\x01\x02";
-    rd_kafka_group_member_info member {};
-    member.member_id = const_cast<char*>("m-1");
-    member.client_id = const_cast<char*>("client \"quoted\"");
-    member.client_host = const_cast<char*>("/127.0.0.1");
-    member.member_assignment = metadata.data();
-    member.member_assignment_size = static_cast<int>(metadata.size());
-    rd_kafka_group_info group {};
-    group.group = const_cast<char*>("gr\xc3\xbcppe");
-    group.state = const_cast<char*>("Stable");
-    group.members = &member;
-    group.member_cnt = 1;
-
-    auto row = ovrel::consumer_groups::convert_group(group, 7);
+    ovrel::consumer_groups::GroupListing group { "gr\xc3\xbcppe", "Stable", false };
+    auto row = ovrel::consumer_groups::convert_group(group, 1, { 7, true });
     EXPECT_EQ(ovrel::to_ipc_body(ovrel::ListConsumerGroupsResponse { { row } }),
         "{\"groups\":[{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"memberCount\":1,\"totalLag\":7}]}");
+    // A listing some broker did not answer says so after the groups.
+    EXPECT_EQ(ovrel::to_ipc_body(ovrel::ListConsumerGroupsResponse { { row }, false }),
+        "{\"groups\":[{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"memberCount\":1,\"totalLag\":7}],"
+        "\"groupsComplete\":false}");
 
     ovrel::ConsumerGroupDetails details;
     details.group_id = row.group_id;
@@ -153,10 +149,11 @@ TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key)
     details.protocol_type = "consumer";
     details.protocol = "range";
     details.coordinator_id = 1;
-    details.members.push_back(ovrel::consumer_groups::convert_group_member(member, { { "orders", { 0, 2 } } }));
+    details.members.push_back(ovrel::consumer_groups::convert_group_member(
+        { "m-1", "client \"quoted\"", "/127.0.0.1", { { "orders", { 0, 2 } } } }));
     details.offsets.push_back(ovrel::consumer_groups::offset_with_lag({ "orders", 2, 3 }, 8));
     details.subscribed_topics = ovrel::consumer_groups::subscribed_topics(details.members);
-    details.total_lag = ovrel::consumer_groups::total_lag(details.offsets);
+    details.total_lag = ovrel::consumer_groups::total_lag(details.offsets).total;
     EXPECT_EQ(ovrel::to_ipc_body(details),
         "{\"groupId\":\"gr\xc3\xbcppe\",\"state\":\"Stable\",\"protocolType\":\"consumer\",\"protocol\":\"range\","
         "\"coordinatorId\":1,\"members\":[{\"memberId\":\"m-1\",\"clientId\":\"client \\\"quoted\\\"\","
@@ -164,18 +161,43 @@ TEST(consumer_group_records, a_group_and_its_members_are_written_with_every_key)
         "\"offsets\":[{\"topic\":\"orders\",\"partition\":2,\"committedOffset\":3,\"logEndOffset\":8,\"lag\":5}],"
         "\"subscribedTopics\":[\"orders\"],\"totalLag\":5}");
 
-    rd_kafka_group_info lonely {};
-    lonely.group = const_cast<char*>("empty");
-    lonely.state = const_cast<char*>("Empty");
-    EXPECT_EQ(ovrel::consumer_groups::convert_group(lonely, 0).member_count, 0u);
+    EXPECT_EQ(ovrel::consumer_groups::convert_group({ "empty", "Empty", false }, 0, { 0, true }).member_count, 0u);
+}
+
+TEST(consumer_group_records, unknown_numbers_are_null_and_a_partial_total_says_so_right_after_it)
+{
+    using ovrel::consumer_groups::convert_group;
+    ovrel::consumer_groups::GroupListing group { "g", "Stable", false };
+    struct Case {
+        std::optional<std::uint64_t> members;
+        ovrel::consumer_groups::LagTotal lag;
+        char const* json;
+    };
+    std::vector<Case> cases {
+        { 2, { 12, false }, R"({"groupId":"g","state":"Stable","memberCount":2,"totalLag":12,"lagComplete":false})" },
+        { 2, ovrel::consumer_groups::unknown_lag,
+            R"({"groupId":"g","state":"Stable","memberCount":2,"totalLag":null,"lagComplete":false})" },
+        { std::nullopt, { 0, true }, R"({"groupId":"g","state":"Stable","memberCount":null,"totalLag":0})" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(ovrel::to_ipc_body(convert_group(group, c.members, c.lag)), c.json);
+
+    ovrel::ConsumerGroupDetails details;
+    details.offsets.push_back(ovrel::consumer_groups::offset_with_lag({ "t", 0, 4 }, std::nullopt));
+    details.total_lag = std::nullopt;
+    details.lag_complete = false;
+    EXPECT_EQ(ovrel::to_ipc_body(details),
+        R"({"groupId":"","state":"","protocolType":"","protocol":"","coordinatorId":0,"members":[],)"
+        R"("offsets":[{"topic":"t","partition":0,"committedOffset":4,"logEndOffset":null,"lag":null}],)"
+        R"("subscribedTopics":[],"totalLag":null,"lagComplete":false})");
 }
 
 TEST(consumer_group_records, lag_is_the_log_end_past_the_committed_offset_and_the_total_sums_it)
 {
     struct Case {
         std::int64_t committed;
-        std::int64_t log_end;
-        std::int64_t lag;
+        std::optional<std::int64_t> log_end;
+        std::optional<std::int64_t> lag;
     };
     std::vector<Case> cases {
         { 3, 8, 5 },
@@ -183,17 +205,47 @@ TEST(consumer_group_records, lag_is_the_log_end_past_the_committed_offset_and_th
         { 0, 0, 0 },
         // A log truncated below the commit.
         { 10, 4, 0 },
+        // A leader that did not answer: unknown, never 0.
+        { 6, std::nullopt, std::nullopt },
     };
     std::vector<ovrel::ConsumerGroupOffset> offsets;
     for (auto const& c : cases) {
         auto offset = ovrel::consumer_groups::offset_with_lag({ "t", 0, c.committed }, c.log_end);
         EXPECT_EQ(offset.committed_offset, c.committed);
         EXPECT_EQ(offset.log_end_offset, c.log_end);
-        EXPECT_EQ(offset.lag, c.lag) << c.committed << " of " << c.log_end;
+        EXPECT_EQ(offset.lag, c.lag) << c.committed;
         offsets.push_back(offset);
     }
-    EXPECT_EQ(ovrel::consumer_groups::total_lag(offsets), 5);
-    EXPECT_EQ(ovrel::consumer_groups::total_lag({}), 0);
+    auto partial = ovrel::consumer_groups::total_lag(offsets);
+    EXPECT_EQ(partial.total, 5);
+    EXPECT_FALSE(partial.complete);
+    offsets.pop_back();
+    auto complete = ovrel::consumer_groups::total_lag(offsets);
+    EXPECT_EQ(complete.total, 5);
+    EXPECT_TRUE(complete.complete);
+    auto none = ovrel::consumer_groups::total_lag({});
+    EXPECT_EQ(none.total, 0);
+    EXPECT_TRUE(none.complete);
+    auto unknown = ovrel::consumer_groups::total_lag({ ovrel::consumer_groups::offset_with_lag({ "t", 1, 2 }, std::nullopt) });
+    EXPECT_EQ(unknown.total, std::nullopt);
+    EXPECT_FALSE(unknown.complete);
+}
+
+TEST(consumer_group_records, a_refusal_and_a_missing_group_are_told_apart_from_a_transient_failure)
+{
+    using ovrel::consumer_groups::DescribeFailure;
+    std::vector<std::pair<rd_kafka_resp_err_t, DescribeFailure>> cases {
+        { RD_KAFKA_RESP_ERR_GROUP_AUTHORIZATION_FAILED, DescribeFailure::Refused },
+        { RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED, DescribeFailure::Refused },
+        { RD_KAFKA_RESP_ERR_GROUP_ID_NOT_FOUND, DescribeFailure::NotFound },
+        { RD_KAFKA_RESP_ERR__INVALID_ARG, DescribeFailure::NotFound },
+        { RD_KAFKA_RESP_ERR_NOT_COORDINATOR, DescribeFailure::Other },
+        { RD_KAFKA_RESP_ERR_COORDINATOR_NOT_AVAILABLE, DescribeFailure::Other },
+        { RD_KAFKA_RESP_ERR__TRANSPORT, DescribeFailure::Other },
+        { RD_KAFKA_RESP_ERR__TIMED_OUT, DescribeFailure::Other },
+    };
+    for (auto const& [error, kind] : cases)
+        EXPECT_EQ(ovrel::consumer_groups::describe_failure_kind(error), kind) << rd_kafka_err2name(error);
 }
 
 TEST(consumer_group_records, assignments_are_grouped_by_topic_and_the_subscription_is_their_topics)
@@ -223,4 +275,108 @@ TEST(consumer_group_records, the_schema_only_records_write_their_keys_in_order)
     EXPECT_EQ(ovrel::to_ipc_body(ovrel::TopicPartitionAssignment { "t", { 0, 2 } }), R"({"topic":"t","partitions":[0,2]})");
     EXPECT_EQ(ovrel::to_ipc_body(ovrel::ConsumerGroupOffset { "t", 1, 5, 9, 4 }),
         R"({"topic":"t","partition":1,"committedOffset":5,"logEndOffset":9,"lag":4})");
+}
+
+namespace {
+
+// librdkafka's in-process mock cluster of three brokers, owned by a client of
+// its own, with clients of the given kind against it.
+class MockCluster {
+public:
+    MockCluster()
+    {
+        m_owner = make({ { "test.mock.num.brokers", "3" } }, RD_KAFKA_PRODUCER);
+        m_cluster = rd_kafka_handle_mock_cluster(m_owner.get());
+    }
+
+    rd_kafka_mock_cluster_t* get() const { return m_cluster; }
+
+    ovrel::KafkaHandle<rd_kafka_t, rd_kafka_destroy> client(rd_kafka_type_t type,
+        std::vector<std::pair<std::string, std::string>> settings = {})
+    {
+        settings.emplace_back("bootstrap.servers", rd_kafka_mock_cluster_bootstraps(m_cluster));
+        return make(settings, type);
+    }
+
+    void commit(char const* group, std::vector<std::tuple<char const*, std::int32_t, std::int64_t>> const& offsets)
+    {
+        auto consumer = client(RD_KAFKA_CONSUMER, { { "group.id", group }, { "enable.auto.commit", "false" } });
+        ovrel::PartitionList list(rd_kafka_topic_partition_list_new(static_cast<int>(offsets.size())));
+        for (auto const& [topic, partition, offset] : offsets)
+            rd_kafka_topic_partition_list_add(list.get(), topic, partition)->offset = offset;
+        ASSERT_EQ(rd_kafka_commit(consumer.get(), list.get(), 0), RD_KAFKA_RESP_ERR_NO_ERROR);
+        rd_kafka_consumer_close(consumer.get());
+    }
+
+private:
+    static ovrel::KafkaHandle<rd_kafka_t, rd_kafka_destroy> make(
+        std::vector<std::pair<std::string, std::string>> const& settings, rd_kafka_type_t type)
+    {
+        char error[512];
+        ovrel::KafkaConf conf(rd_kafka_conf_new());
+        rd_kafka_conf_set(conf.get(), "log_level", "0", error, sizeof error);
+        for (auto const& [name, value] : settings)
+            EXPECT_EQ(rd_kafka_conf_set(conf.get(), name.c_str(), value.c_str(), error, sizeof error), RD_KAFKA_CONF_OK)
+                << error;
+        rd_kafka_t* client = rd_kafka_new(type, conf.get(), error, sizeof error);
+        EXPECT_NE(client, nullptr) << error;
+        if (client)
+            conf.release(); // rd_kafka_new took the configuration.
+        return ovrel::KafkaHandle<rd_kafka_t, rd_kafka_destroy>(client);
+    }
+
+    ovrel::KafkaHandle<rd_kafka_t, rd_kafka_destroy> m_owner;
+    rd_kafka_mock_cluster_t* m_cluster { nullptr };
+};
+
+// The API key of OffsetFetch, which ListConsumerGroupOffsets sends.
+constexpr std::int16_t offset_fetch_api = 9;
+
+}
+
+TEST(group_offsets, a_stale_coordinator_is_looked_up_again_and_never_ends_the_process)
+{
+    MockCluster cluster;
+    rd_kafka_mock_topic_create(cluster.get(), "orders", 1, 1);
+    cluster.commit("billing", { { "orders", 0, 2 } });
+    auto admin = cluster.client(RD_KAFKA_PRODUCER);
+    ovrel::admin_request::RequestWindow window { .in_flight = 4, .timeout = std::chrono::seconds(5), .attempts = 3 };
+
+    // Two stale answers, then the coordinator answers.
+    rd_kafka_mock_push_request_errors(cluster.get(), offset_fetch_api, 2, RD_KAFKA_RESP_ERR_NOT_COORDINATOR,
+        RD_KAFKA_RESP_ERR_NOT_COORDINATOR);
+    // (The mock cluster answers no committed offsets to a fetch of all of them.)
+    auto read = ovrel::consumer_groups::read_group_offsets(admin.get(), { "billing" }, window);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0]) << read[0].error().text;
+
+    // Stale past the attempts: that group fails, as a transient failure.
+    rd_kafka_mock_push_request_errors(cluster.get(), offset_fetch_api, 3, RD_KAFKA_RESP_ERR_NOT_COORDINATOR,
+        RD_KAFKA_RESP_ERR_NOT_COORDINATOR, RD_KAFKA_RESP_ERR_NOT_COORDINATOR);
+    auto stale = ovrel::consumer_groups::read_group_offsets(admin.get(), { "billing" }, window);
+    ASSERT_FALSE(stale[0]);
+    EXPECT_EQ(stale[0].error().kind, ovrel::consumer_groups::DescribeFailure::Other);
+    EXPECT_NE(stale[0].error().text.find("coordinator"), std::string::npos) << stale[0].error().text;
+}
+
+TEST(group_offsets, a_group_whose_coordinator_is_slow_times_out_alone)
+{
+    MockCluster cluster;
+    rd_kafka_mock_topic_create(cluster.get(), "orders", 1, 1);
+    rd_kafka_mock_coordinator_set(cluster.get(), "group", "slow", 1);
+    rd_kafka_mock_coordinator_set(cluster.get(), "group", "quick", 2);
+    cluster.commit("slow", { { "orders", 0, 1 } });
+    cluster.commit("quick", { { "orders", 0, 3 } });
+    auto admin = cluster.client(RD_KAFKA_PRODUCER);
+
+    // The slow group's coordinator answers after 2.5 s, past its own time-out
+    // (and holds back the broker's later answers on that connection as long).
+    rd_kafka_mock_broker_push_request_error_rtts(cluster.get(), 1, offset_fetch_api, 1, RD_KAFKA_RESP_ERR_NO_ERROR, 2500);
+    ovrel::admin_request::RequestWindow window { .in_flight = 1, .timeout = std::chrono::milliseconds(1500), .attempts = 1 };
+    auto read = ovrel::consumer_groups::read_group_offsets(admin.get(), { "slow", "quick" }, window);
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_FALSE(read[0]);
+    EXPECT_EQ(read[0].error().kind, ovrel::consumer_groups::DescribeFailure::Other);
+    EXPECT_NE(read[0].error().text.find("Timed out"), std::string::npos) << read[0].error().text;
+    EXPECT_TRUE(read[1]) << read[1].error().text;
 }
