@@ -4,6 +4,8 @@
 #
 # PLAINTEXT on 127.0.0.1:9092, SASL_PLAINTEXT on 127.0.0.1:9093 (PLAIN,
 # SCRAM-SHA-256, SCRAM-SHA-512); the users and their fresh passwords are printed.
+# It takes ports 9092-9097: the two above, SSL, SSL with client certificates,
+# SASL_SSL and the KRaft controller.
 # OVREL_SAMPLE_PORT_BASE moves every listener (base..base+5); the broker's files,
 # new at each start, live in OVREL_SAMPLE_BROKER_DIR (build/kafka/sample-broker).
 set -euo pipefail
@@ -17,6 +19,14 @@ dir=${OVREL_SAMPLE_BROKER_DIR:-$root/build/kafka/sample-broker}
 die() { echo "sample-broker: $*" >&2; exit 1; }
 
 command -v kcat >/dev/null || die "kcat is missing (scripts/install-deps.sh installs it)"
+[[ $base =~ ^[0-9]+$ ]] && ((base >= 1024 && base + 5 <= 65535)) \
+  || die "OVREL_SAMPLE_PORT_BASE must be a port from 1024 to 65530, not '$base'"
+# Every listener's port is checked before anything starts, so a busy one is named at once.
+for ((port = base; port <= base + 5; port++)); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    die "port $port on 127.0.0.1 is already in use; the sample broker takes ports $base-$((base + 5)). Stop what listens there, or set OVREL_SAMPLE_PORT_BASE to move every port (for example OVREL_SAMPLE_PORT_BASE=29092 make broker)."
+  fi
+done
 "$here/kafka-broker.sh" fetch "$version"
 
 # Whatever ends this script stops the broker, which runs in a session of its own.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the sample broker of `make broker`: its topics hold their messages with
-# keys, headers and a tombstone, the SASL user it prints signs in, and an
-# interrupt (Ctrl+C) stops the broker.
+# Checks the sample broker of `make broker`: a busy port is named and nothing
+# starts, its topics hold their messages with keys, headers and a tombstone, the
+# SASL user it prints signs in, and an interrupt (Ctrl+C) stops the broker.
 #
 #   tests/scripts/sample-broker-check.sh [build-dir]
 #
@@ -20,6 +20,31 @@ fail() {
   exit 1
 }
 
+expect() { [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"; }
+port_open() { (exec 3<> "/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# One of its ports held by another program: the script names it and starts nothing.
+busy_port=$((base + 3))
+: > "$log.busy"
+node -e 'require("net").createServer().listen(+process.argv[1], "127.0.0.1", () => console.log("listening"))' \
+  "$busy_port" > "$log.busy" 2>&1 &
+holder=$!
+trap 'kill "$holder" 2>/dev/null || true' EXIT
+for ((i = 0; i < 100; i++)); do
+  grep -q listening "$log.busy" && break
+  sleep 0.1
+done
+grep -q listening "$log.busy" || fail "could not hold port $busy_port: $(cat "$log.busy")"
+status=0
+OVREL_SAMPLE_PORT_BASE=$base OVREL_SAMPLE_BROKER_DIR=$dir timeout 60 scripts/sample-broker.sh > "$log" 2>&1 || status=$?
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+trap - EXIT
+expect "the exit status with port $busy_port busy" "$status" 1
+grep -q "port $busy_port on 127.0.0.1 is already in use; the sample broker takes ports $base-$((base + 5))" "$log" \
+  || fail "the busy port $busy_port was not named"
+! port_open "$base" || fail "a broker started although port $busy_port was busy"
+
 # Job control gives the script a process group of its own, where an interrupt
 # is delivered as from a terminal instead of being ignored as in a background job.
 set -m
@@ -37,7 +62,6 @@ grep -q "Press Ctrl+C" "$log" || fail "the broker was not ready within 150 s"
 
 plain="127.0.0.1:$base"
 read_topic() { kcat -b "$plain" -C -e -q -t "$@"; }
-expect() { [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"; }
 
 expect "orders' messages" "$(read_topic orders -f '%k\n' | wc -l)" 7
 expect "the first order's headers" "$(read_topic orders -c 1 -f '%h')" "source=web-shop,content-type=application/json"
@@ -56,5 +80,5 @@ wait "$pid" || status=$?
 trap - EXIT
 expect "the exit status after an interrupt" "$status" 0
 grep -q "sample-broker: stopping" "$log" || fail "the interrupt was not taken"
-! (exec 3<> "/dev/tcp/127.0.0.1/$base") 2>/dev/null || fail "the broker still listens after the interrupt"
+! port_open "$base" || fail "the broker still listens after the interrupt"
 echo "sample-broker check: passed"
