@@ -32,6 +32,8 @@ export OVREL_E2E_KEYRING_PASSWORD="${OVREL_E2E_KEYRING_PASSWORD:-$(head -c 18 /d
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 export NO_AT_BRIDGE=1 GTK_A11Y=none
+# SASL over TLS trusts the system's certificate authorities; the test broker's CA stands in for them.
+if [ -n "${OVREL_KAFKA_CA_PATH:-}" ]; then export SSL_CERT_FILE="$OVREL_KAFKA_CA_PATH"; fi
 
 timeout "${OVREL_E2E_TIMEOUT:-1200}" xvfb-run -a -s "-screen 0 1920x1080x24" \
   dbus-run-session -- "$root/tests/e2e/run-in-session.sh" "$root" "${@:2}"
