@@ -17,12 +17,15 @@ const ingestCount = Number(process.env.OVREL_PAGE_BENCH_MESSAGES ?? 1_000_000);
 const liveCount = Number(process.env.OVREL_PAGE_BENCH_LIVE ?? 50_000);
 const filterSizes = (process.env.OVREL_PAGE_BENCH_FILTER_SIZES ?? "1000,10000,50000").split(",").map(Number);
 const regexLength = Number(process.env.OVREL_PAGE_BENCH_REGEX_LENGTH ?? 22);
-// OVREL_PAGE_BENCH_ONLY runs one part: startup, idle (the idle page's memory), live, filters (memory, filters and regex) or ingest.
+// OVREL_PAGE_BENCH_ONLY runs one part: startup, idle (the idle page's memory), live, filters (memory, filters and regex),
+// soak or ingest.
 const only = process.env.OVREL_PAGE_BENCH_ONLY ?? "";
-if (!["", "startup", "idle", "live", "filters", "ingest"].includes(only))
-  throw new Error(`page-bench: OVREL_PAGE_BENCH_ONLY=${only} is none of startup, idle, live, filters, ingest`);
-// One character beyond ASCII in every hundredth value, as real text has now and then.
-const nonAscii = process.env.OVREL_PAGE_BENCH_NON_ASCII === "1";
+if (!["", "startup", "idle", "live", "filters", "soak", "ingest"].includes(only))
+  throw new Error(`page-bench: OVREL_PAGE_BENCH_ONLY=${only} is none of startup, idle, live, filters, soak, ingest`);
+// The soak runs in the first run only: OVREL_PAGE_BENCH_SOAK_MINUTES long (0 leaves it out).
+const soakMinutes = Number(process.env.OVREL_PAGE_BENCH_SOAK_MINUTES ?? 10);
+const soakRate = Number(process.env.OVREL_PAGE_BENCH_SOAK_RATE ?? 2000);
+const soakMax = 50_000;
 const stagesShown = process.env.OVREL_PAGE_BENCH_STAGES === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
@@ -157,23 +160,143 @@ async function floorMemory(args = []) {
 
 // ---- Kafka through kcat ----------------------------------------------------------
 
-function valueOf(i, bytes) {
-  const head = `{"n":${i},"text":"`;
-  return head + "m".repeat(Math.max(0, bytes - head.length - 2)) + `"}`;
+// The messages are a mix, as real topics carry: 70 % nested JSON objects with a free-text field, 25 % text with a
+// few characters beyond ASCII, 5 % bytes that are not UTF-8; nine in ten keyed, a header on every one. Each message
+// is drawn from its index alone, so every run writes the same topic.
+function draw(i, salt) {
+  let x = Math.imul(i + 1, 0x9e3779b1) ^ Math.imul(salt + 1, 0x85ebca6b);
+  x = Math.imul(x ^ (x >>> 15), 0x2c1b3c6d);
+  x = Math.imul(x ^ (x >>> 12), 0x297a2d39);
+  return ((x ^ (x >>> 15)) >>> 0) / 2 ** 32;
 }
 
-// Writes `count` messages of about `bytes` each; `perTick` of them every 50 ms when paced.
-async function produce(topic, count, bytes, { perTick = 0, valueFor = valueOf } = {}) {
-  const kcat = spawn("kcat", ["-P", "-b", broker, "-t", topic, "-X", "linger.ms=20"], { stdio: ["pipe", "ignore", "inherit"] });
-  const chunk = perTick || 5000;
-  for (let i = 0; i < count; i += chunk) {
-    const lines = [];
-    for (let j = i; j < Math.min(count, i + chunk); ++j) lines.push(valueFor(j, bytes));
-    if (!kcat.stdin.write(lines.join("\n") + "\n")) await once(kcat.stdin, "drain");
-    if (perTick) await sleep(50);
+const WORDS = ["order", "shipped", "customer", "payment", "delayed", "warehouse", "invoice", "refund", "priority", "parcel", "courier", "returned", "stock", "address", "confirmed", "pending"];
+const BEYOND_ASCII = ["café", "Zürich", "crème", "façade", "naïve", "€"];
+
+// Words (and now and then one of `rare`) appended to `text` until it takes `bytes` bytes in UTF-8.
+function filled(text, bytes, i, rare = []) {
+  let out = text;
+  for (let w = 0; Buffer.byteLength(out) < bytes; ++w) {
+    const pick = draw(i, 100 + w);
+    const word = rare.length > 0 && pick < 0.04 ? rare[Math.floor(pick * 1000) % rare.length] : WORDS[Math.floor(pick * WORDS.length)];
+    out += (out.length > 0 ? " " : "") + word;
   }
-  kcat.stdin.end();
-  await once(kcat, "exit");
+  while (Buffer.byteLength(out) > bytes) out = out.slice(0, -1);
+  return out;
+}
+
+function jsonValue(i, bytes, needle) {
+  const customer = { id: Math.floor(draw(i, 1) * 100_000), tier: draw(i, 2) < 0.3 ? "gold" : "silver" };
+  const order =
+    bytes >= 600
+      ? {
+          id: `ord-${i}`,
+          status: WORDS[i % WORDS.length],
+          customer: { ...customer, address: { city: "Lyon", zip: String(69000 + (i % 100)), country: "FR" } },
+          items: [1, 2, 3].map((k) => ({ sku: `SKU-${(i * k) % 9973}`, qty: 1 + (i % 4), price: Math.round(draw(i, k) * 10_000) / 100 })),
+          shipping: { method: "express", carrier: { name: "courier", service: { level: 2, tracked: true } } },
+        }
+      : { id: `ord-${i}`, customer };
+  const rest = `,"order":${JSON.stringify(order)},"meta":{"source":"bench","version":3}}`;
+  const head = `{"n":${i},"text":"`;
+  const room = Math.max(8, bytes - head.length - rest.length - 1);
+  return head + filled(needle ? "needle" : "", room, i) + '"' + rest;
+}
+
+function textValue(i, bytes, needle) {
+  return filled(`Note ${i}: ${needle ? "needle " : ""}${BEYOND_ASCII[i % BEYOND_ASCII.length]}`, bytes, i, BEYOND_ASCII);
+}
+
+// Bytes of 0x80 and above: never a line's end or the key's delimiter, rarely a valid UTF-8 sequence.
+function binaryValue(i, bytes) {
+  const value = Buffer.alloc(bytes);
+  for (let k = 0; k < bytes; ++k) value[k] = 0x80 | Math.floor(draw(i, 1000 + k) * 128);
+  return value;
+}
+
+/** Message `i` of the mix, about `bytes` long; `needle` puts the word in its text (not in the 5 % of bytes). */
+function mixedMessage(i, bytes, { needle = false } = {}) {
+  const kind = draw(i, 10);
+  const value = kind < 0.05 ? binaryValue(i, bytes) : Buffer.from(kind < 0.3 ? textValue(i, bytes, needle) : jsonValue(i, bytes, needle));
+  return { key: draw(i, 11) < 0.9 ? `user-${Math.floor(draw(i, 12) * 5000)}` : null, value };
+}
+
+const plainMessage = (value) => ({ key: null, value: Buffer.from(value) });
+
+// One kcat per set of headers (its -H holds for every message); a line without a tab has no key.
+function kcatWriter(topic, headers) {
+  const args = ["-P", "-b", broker, "-t", topic, "-K", "\t", "-X", "linger.ms=20", ...headers.flatMap((h) => ["-H", h])];
+  const kcat = spawn("kcat", args, { stdio: ["pipe", "ignore", "inherit"] });
+  return {
+    async write(messages) {
+      if (messages.length === 0) return;
+      const parts = [];
+      for (const { key, value } of messages) {
+        if (key !== null) parts.push(Buffer.from(key + "\t"));
+        parts.push(value, NEWLINE);
+      }
+      if (!kcat.stdin.write(Buffer.concat(parts))) await once(kcat.stdin, "drain");
+    },
+    async end() {
+      kcat.stdin.end();
+      if (kcat.exitCode === null) await once(kcat, "exit");
+    },
+  };
+}
+const NEWLINE = Buffer.from("\n");
+
+// Writes messages to the topic: one header on each, two on the share `twoHeaders` of them.
+function topicWriter(topic, { twoHeaders = 0 } = {}) {
+  const one = kcatWriter(topic, ["trace-id=page-bench"]);
+  const two = twoHeaders > 0 ? kcatWriter(topic, ["trace-id=page-bench", "source=page-bench"]) : null;
+  return {
+    async write(first, messages) {
+      if (!two) return one.write(messages);
+      const withTwo = messages.filter((_, k) => draw(first + k, 13) < twoHeaders);
+      const withOne = messages.filter((_, k) => draw(first + k, 13) >= twoHeaders);
+      await Promise.all([one.write(withOne), two.write(withTwo)]);
+    },
+    end: () => Promise.all([one.end(), two?.end()]),
+  };
+}
+
+// Writes `count` messages of about `bytes` each; `perSecond` of them each second when paced.
+async function produce(topic, count, bytes, { perSecond = 0, messageFor = mixedMessage, twoHeaders = 0 } = {}) {
+  const writer = topicWriter(topic, { twoHeaders });
+  const started = performance.now();
+  const chunk = perSecond ? Math.max(1, perSecond / 20) : 5000;
+  for (let i = 0; i < count; ) {
+    const due = perSecond ? Math.min(count, Math.floor(((performance.now() - started) / 1000) * perSecond)) : Math.min(count, i + chunk);
+    const messages = [];
+    for (; i < due; ++i) messages.push(messageFor(i, bytes));
+    await writer.write(i - messages.length, messages);
+    if (perSecond) await sleep(50);
+  }
+  await writer.end();
+}
+
+// Feeds every topic `perSecond` messages a second, paced by the wall clock, until stopped; returns the stop.
+function feed(topics, bytes, perSecond) {
+  const writers = topics.map((topic) => topicWriter(topic));
+  let running = true;
+  const done = (async () => {
+    const started = performance.now();
+    let written = 0;
+    while (running) {
+      const due = Math.floor(((performance.now() - started) / 1000) * perSecond);
+      const messages = [];
+      for (let i = written; i < due; ++i) messages.push(mixedMessage(i, bytes, { needle: i % 2 === 1 }));
+      await Promise.all(writers.map((writer) => writer.write(written, messages)));
+      written = due;
+      await sleep(50);
+    }
+    await Promise.all(writers.map((writer) => writer.end()));
+    return written;
+  })();
+  return async () => {
+    running = false;
+    return done;
+  };
 }
 
 async function kcatRate(topic, count) {
@@ -366,7 +489,7 @@ async function live(session, topic) {
   await session.execute(startFrameLog);
   if (stagesShown) await session.execute(startStageLog);
   const cpuBefore = webCpuSeconds();
-  await produce(topic, liveCount, 200, { perTick: 250 });
+  await produce(topic, liveCount, 1024, { perSecond: 5000 });
   const busy = await session.execute(readFrameLog);
   const cpuAfter = webCpuSeconds();
   if (stagesShown) {
@@ -380,8 +503,9 @@ async function live(session, topic) {
   record("live 5,000 msg/s: idle frames/s", idle.frames / 3);
 }
 
-// Adds a text filter through the filter panel; the chip in the filter bar then toggles it.
-async function addTextFilter(session, value, operator) {
+// Adds a text filter through the filter panel; the chip in the filter bar then toggles it. With `typed`, the value is
+// typed a character at a time and each keystroke timed from its input to the next frame.
+async function addTextFilter(session, value, operator, typed = null) {
   // The panel opens on the bar's button; a click that only closed a tooltip is repeated.
   for (let attempt = 0; !(await session.execute(`return !!${buttonWithText("Add Filter")}`)); ++attempt) {
     if (attempt === 10) throw new Error("the filter panel does not open");
@@ -395,7 +519,17 @@ async function addTextFilter(session, value, operator) {
     await session.clickOn("the operator picker", `return [...document.querySelectorAll('[aria-label="Operator"]')].at(-1)`);
     await session.clickOn(`the ${operator} operator`, `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === ${JSON.stringify(operator)}) ?? null`);
   }
-  await session.execute(setValue(`[...document.querySelectorAll('input[placeholder="Search text..."]')].at(-1)`, value));
+  const input = `[...document.querySelectorAll('input[placeholder="Search text..."]')].at(-1)`;
+  if (typed) {
+    for (let n = 1; n <= value.length; ++n) {
+      typed.push(
+        await session.executeAsync(`const done = arguments[0];
+          const started = performance.now();
+          ${setValue(input, value.slice(0, n))}
+          requestAnimationFrame(() => done(performance.now() - started));`),
+      );
+    }
+  } else await session.execute(setValue(input, value));
   await session.clickOn("Back", `return document.querySelector('[aria-label="Filters"] [aria-label="Back"]')`);
 }
 
@@ -409,8 +543,20 @@ const toggleChip = (label) => `const done = arguments[0];
   const wait = () => requestAnimationFrame(() => (shown() !== before || performance.now() - started > 20000 ? done(performance.now() - started) : wait()));
   wait();`;
 
+// The reference for a text filter: a bare lower-case-and-includes loop over as many synthetic 1 KiB values, in the page.
+const bareFilterLoop = (size) => `const values = [];
+  for (let i = 0; i < ${size}; ++i) values.push(("Value " + i + " ").padEnd(1024, i % 2 ? "needle m" : "m"));
+  const started = performance.now();
+  let hits = 0;
+  for (const value of values) if (value.toLowerCase().includes("needle")) ++hits;
+  return [performance.now() - started, hits];`;
+
 async function filters(session, pid, topics, idleMemory) {
+  const largest = Math.max(...filterSizes);
+  const [loopMs] = await session.execute(bareFilterLoop(largest));
+  record(`filter reference: lower-case-and-includes loop over ${largest} x 1 KiB in the page (ms)`, loopMs);
   for (const [size, topic] of topics) {
+    const sampler = size === largest ? memorySampler(pid) : null;
     await openTopicBrowser(session, topic, { max: size });
     await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
     await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
@@ -427,16 +573,47 @@ async function filters(session, pid, topics, idleMemory) {
     for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip("needle")));
     record(`filter change over ${size} x 1 KiB (ms)`, median(times));
     if (size === Math.max(...filterSizes)) {
-      // The text filter off, a regular expression over the whole buffer: a field, a number and the needle.
+      // The text filter off, another typed: each keystroke, and the last one, which the view shows.
       await session.executeAsync(toggleChip("needle"));
+      const keystrokes = [];
+      await addTextFilter(session, "shipped", undefined, keystrokes);
+      record(`text filter typed over ${size} x 1 KiB, a keystroke, median (ms)`, median(keystrokes));
+      record(`text filter typed over ${size} x 1 KiB, a keystroke, worst (ms)`, Math.max(...keystrokes));
+      await session.executeAsync(toggleChip("shipped"));
+      // A regular expression over the whole buffer: a field, a number and the needle.
       const pattern = '"n":\\d+5,"text":"needle';
       await addTextFilter(session, pattern, "regex");
       const regexTimes = [];
       for (let i = 0; i < 4; ++i) regexTimes.push(await session.executeAsync(toggleChip(pattern)));
       record(`regex filter change over ${size} x 1 KiB (ms)`, median(regexTimes));
+      await scrollThrough(session);
+      const peak = sampler();
+      record(`memory: peak with ${size} x 1 KiB (filters, scrolling), PSS (MB)`, peak.pss);
+      record(`memory: peak with ${size} x 1 KiB above idle, PSS (MB)`, peak.pss - idleMemory.pss);
     }
     await closeAllTabs(session);
   }
+}
+
+// Scrolls the message list down and back up again, a screen at a time.
+async function scrollThrough(session) {
+  await session.executeAsync(`const done = arguments[0];
+    const row = document.querySelector('[data-testid="message-row"]');
+    let list = row?.parentElement ?? null;
+    while (list && list.scrollHeight <= list.clientHeight + 1) list = list.parentElement;
+    if (!list) return done(0);
+    let steps = 0;
+    const down = () => {
+      list.scrollTop += list.clientHeight;
+      if (++steps < 60) requestAnimationFrame(down);
+      else requestAnimationFrame(up);
+    };
+    const up = () => {
+      list.scrollTop -= list.clientHeight;
+      if (--steps > 0) requestAnimationFrame(up);
+      else done(0);
+    };
+    requestAnimationFrame(down);`);
 }
 
 async function regexFreeze(session, topic) {
@@ -447,6 +624,138 @@ async function regexFreeze(session, topic) {
   await roundTrip(session);
   record(`regex (a+)+$ over ten ${regexLength}-character values: window busy (ms)`, performance.now() - started);
   await closeAllTabs(session);
+}
+
+// ---- The two-tab soak ------------------------------------------------------------
+
+const webProcessPss = (memory) => [...memory.byProcess].reduce((sum, [name, pss]) => (name.startsWith("WebKitWebProc") ? sum + pss : sum), 0);
+
+// The tab's estimate of its buffered messages (MB), from its status line; null when it shows none.
+const bufferedMegabytes = `(() => {
+  const text = [...document.querySelectorAll("span")].map((s) => s.textContent.trim()).find((t) => /^[\\d.]+ (MB|KB|B)$/.test(t));
+  if (!text) return null;
+  const [number, unit] = text.split(" ");
+  return Number(number) / (unit === "MB" ? 1 : unit === "KB" ? 1024 : 1024 * 1024);
+})()`;
+
+// Clicks the tab of the topic and waits for the frame that shows its view.
+const switchTo = (topic) => `const done = arguments[0];
+  const tab = [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent.includes(${JSON.stringify(topic)}));
+  const started = performance.now();
+  tab.click();
+  const shown = () => tab.getAttribute("aria-selected") === "true" && !!document.querySelector('[aria-label="Max"]');
+  const wait = () => requestAnimationFrame(() => (shown() || performance.now() - started > 20000 ? done(performance.now() - started) : wait()));
+  wait();`;
+
+// Least squares slope of the samples' values (MB) against their minutes.
+function slopePerMinute(samples) {
+  if (samples.length < 2) return NaN;
+  const mx = samples.reduce((sum, s) => sum + s.minute, 0) / samples.length;
+  const my = samples.reduce((sum, s) => sum + s.mb, 0) / samples.length;
+  const sxy = samples.reduce((sum, s) => sum + (s.minute - mx) * (s.mb - my), 0);
+  const sxx = samples.reduce((sum, s) => sum + (s.minute - mx) ** 2, 0);
+  return sxy / sxx;
+}
+
+// Two tabs, the second with a text filter, each on a topic fed at `soakRate` messages a second of the 1 KiB mix;
+// every two seconds the other tab is clicked, and a paused consumer (its buffer full) resumed.
+async function soak(session, pid, topics, idleMemory) {
+  const [first, second] = topics;
+  await openTopicBrowser(session, first, { from: "Latest", max: soakMax });
+  await openTopicBrowser(session, second, { from: "Latest", max: soakMax });
+  await addTextFilter(session, "needle");
+  const idleWeb = webProcessPss(idleMemory);
+  const stopFeed = feed(topics, 1024, soakRate);
+  const started = performance.now();
+  const minutes = () => (performance.now() - started) / 60_000;
+  const samples = new Map();
+  const buffered = new Map();
+  const clicks = [];
+  let resumes = 0;
+  let worstMargin = -Infinity;
+  let worstBuffered = 0;
+  let shown = second;
+  let nextMinute = 1;
+  const sample = () => {
+    const memory = treeMemory(pid);
+    const minute = minutes();
+    for (const [name, pss] of memory.byProcess) {
+      if (!samples.has(name)) samples.set(name, []);
+      samples.get(name).push({ minute, mb: pss });
+    }
+    const bufferedNow = [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
+    worstMargin = Math.max(worstMargin, webProcessPss(memory) - idleWeb - 2 * bufferedNow);
+    worstBuffered = Math.max(worstBuffered, bufferedNow);
+    if (minute >= nextMinute) {
+      for (const [name, pss] of memory.byProcess) record(`soak: minute ${nextMinute}, ${name} PSS (MB)`, pss);
+      record(`soak: minute ${nextMinute}, the tabs' buffered messages (MB)`, bufferedNow);
+      ++nextMinute;
+    }
+  };
+  try {
+    while (minutes() < soakMinutes) {
+      shown = shown === first ? second : first;
+      clicks.push(await session.executeAsync(switchTo(shown)));
+      if (await session.execute(`return !!${buttonWithText("Resume")}`)) {
+        await session.execute(`${buttonWithText("Resume")}.click()`);
+        ++resumes;
+      }
+      buffered.set(shown, (await session.execute(`return ${bufferedMegabytes}`)) ?? 0);
+      sample();
+      await sleep(2000);
+    }
+  } finally {
+    record("soak: messages fed into each tab's topic", await stopFeed());
+  }
+  record("soak: minutes", minutes());
+  record("soak: resumes after a full buffer", resumes);
+  for (const [name, list] of samples) {
+    const late = list.filter((s) => s.minute >= soakMinutes / 2);
+    record(`soak: ${name} PSS, median (MB)`, median(list.map((s) => s.mb)));
+    record(`soak: ${name} PSS, max (MB)`, Math.max(...list.map((s) => s.mb)));
+    record(`soak: ${name} PSS slope over the second half (MB/min)`, slopePerMinute(late));
+  }
+  record("soak: idle web process PSS (MB)", idleWeb);
+  record("soak: the tabs' buffered messages, max (MB)", worstBuffered);
+  record("soak: web process PSS above idle less 2 x buffered, worst (MB; goal <= 0)", worstMargin);
+  record("soak: tab switch while streaming, median (ms)", median(clicks));
+  record("soak: tab switch while streaming, p95 (ms)", quantile(clicks, 0.95));
+  record("soak: tab switch while streaming, worst (ms)", Math.max(...clicks));
+
+  // The same clicks with both consumers stopped: the reference.
+  for (const topic of topics) {
+    await session.executeAsync(switchTo(topic));
+    if (await session.execute(`return !!${buttonWithText("Stop")}`)) await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
+  }
+  const quiet = [];
+  for (let i = 0; i < 20; ++i) {
+    shown = shown === first ? second : first;
+    quiet.push(await session.executeAsync(switchTo(shown)));
+    await sleep(200);
+  }
+  record("soak: tab switch with the consumers stopped, median (ms)", median(quiet));
+  record("soak: tab switch with the consumers stopped, p95 (ms)", quantile(quiet, 0.95));
+
+  record("soak: web process PSS before closing the tabs (MB)", webProcessPss(treeMemory(pid)));
+  await closeAllTabs(session);
+  const closed = performance.now();
+  for (const seconds of [10, 30, 60]) {
+    await sleep(closed + seconds * 1000 - performance.now());
+    const web = webProcessPss(treeMemory(pid));
+    record(`soak: web process PSS ${seconds} s after closing the tabs (MB)`, web);
+    record(`soak: web process PSS ${seconds} s after closing, above idle (MB; goal <= 50 at 60 s)`, web - idleWeb);
+  }
+  // Allocation in the page makes the engine collect: memory still held after it is referenced, not merely uncollected.
+  await session.execute(`let kept = 0;
+    for (let round = 0; round < 40; ++round) { const block = new Array(500000).fill(round).map((n, i) => ({ n, i })); kept += block.length; }
+    return kept;`);
+  // The collection it sets off may take a while to give the memory back: the lowest of 20 seconds.
+  let lowest = Infinity;
+  for (let i = 0; i < 10; ++i) {
+    await sleep(2000);
+    lowest = Math.min(lowest, webProcessPss(treeMemory(pid)));
+  }
+  record("soak: web process PSS after allocation in the page, lowest in 20 s, above idle (MB)", lowest - idleWeb);
 }
 
 async function activityLog(session, run) {
@@ -488,25 +797,31 @@ async function activityLog(session, run) {
 // Every topic of a run, filled before the cluster connects, so the navigator lists them all.
 async function prepareTopics(run) {
   const name = (what) => `page-${what}-${stamp()}-${run}`;
-  const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map() };
+  const topics = { empty: name("empty"), live: name("live"), regex: name("regex"), ingest: name("ingest"), filters: new Map(), soak: [] };
   await produce(topics.empty, 1, 200);
   if (only === "idle") return topics;
+  if (soaks(run)) {
+    topics.soak = [name("soak-a"), name("soak-b")];
+    for (const topic of topics.soak) await produce(topic, 1, 1024);
+    if (only === "soak") return topics;
+  }
   if (only !== "ingest") {
     await produce(topics.live, 1, 200);
     if (only === "live") return topics;
-    await produce(topics.regex, 10, 0, { valueFor: () => "a".repeat(regexLength) + "b" });
+    await produce(topics.regex, 10, 0, { messageFor: () => plainMessage("a".repeat(regexLength) + "b") });
     for (const size of filterSizes) {
       const topic = name(`filter-${size}`);
-      const text = (i) => (i % 2 ? '"text":"needle m' : '"text":"m') + (nonAscii && i % 100 === 0 ? "\u20ac" : "");
-      await produce(topic, size, 1024, { valueFor: (i, bytes) => valueOf(i, bytes).replace('"text":"m', text(i)) });
+      await produce(topic, size, 1024, { messageFor: (i, bytes) => mixedMessage(i, bytes, { needle: i % 2 === 1 }) });
       topics.filters.set(size, topic);
     }
     if (only === "filters") return topics;
   }
-  await produce(topics.ingest, ingestCount, 200);
+  await produce(topics.ingest, ingestCount, 200, { twoHeaders: 0.2 });
   record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
   return topics;
 }
+
+const soaks = (run) => run === 1 && soakMinutes > 0 && (only === "" || only === "soak");
 
 async function benchRun(run) {
   if (only === "" || only === "startup") record("start-up: process start to first content (ms)", await startUp());
@@ -531,6 +846,10 @@ async function benchRun(run) {
       return;
     }
     const idle = treeMemory(pid);
+    if (only === "soak") {
+      await soak(session, pid, topics.soak, idle);
+      return;
+    }
     record("memory: bare web view floor, PSS (MB)", floor.pss);
     record("memory: bare web view floor, RSS (MB)", floor.rss);
     record("memory: bare web view without compositing, PSS (MB)", floorWithoutCompositing.pss);
@@ -549,6 +868,7 @@ async function benchRun(run) {
     await filters(session, pid, topics.filters, idle);
     await regexFreeze(session, topics.regex);
     if (only === "filters") return;
+    if (soaks(run)) await soak(session, pid, topics.soak, idle);
     await activityLog(session, run);
     await ingest(session, pid, topics.ingest);
   } catch (error) {

@@ -4,12 +4,17 @@
 #
 #   scripts/page-bench.sh [build-dir]
 #
+# The messages are a mix: 70 % nested JSON objects with a free-text field,
+# 25 % text with a few characters beyond ASCII, 5 % bytes that are not UTF-8,
+# nine in ten keyed, a header on each (two on a fifth of those ingested).
+#
 # OVREL_PAGE_BENCH_MESSAGES (1000000) ingested, OVREL_PAGE_BENCH_LIVE (50000)
 # streamed live, OVREL_PAGE_BENCH_FILTER_SIZES (1000,10000,50000),
+# OVREL_PAGE_BENCH_SOAK_MINUTES (10; 0 leaves out the two-tab soak of the first
+# run) at OVREL_PAGE_BENCH_SOAK_RATE (2000) messages a second into each tab,
 # OVREL_PAGE_BENCH_ONLY (startup, idle: the idle page's memory beside the floor's, process by
-# process, live, filters: the memory, filter and regex figures, or
-# ingest: run only that part), OVREL_PAGE_BENCH_NON_ASCII (1: a euro sign in every hundredth
-# value of the filter topics), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go),
+# process, live, filters: the memory, filter and regex figures, soak, or
+# ingest: run only that part), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go),
 # OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
 # (47092; the broker takes six ports from it) and OVREL_E2E_APP (another
 # binary of the application) change what it does.
