@@ -2,7 +2,9 @@
 # Measures message streaming against a broker of its own: kcat writing JSON,
 # kcat writing raw values and ovrel-headless's batch events read the same
 # topic of a million mixed messages; then the per-message conversion alone;
-# then the page in the real window (scripts/page-bench.sh, its variables too).
+# then the page in the real window (scripts/page-bench.sh, its variables too);
+# then the window at scale, thousands of topics and groups on a broker of its
+# own (bench/scale-bench.sh, its variables too).
 #
 #   scripts/bench.sh [build-dir]
 #
@@ -34,3 +36,5 @@ echo "==== Conversion of one message"
 scripts/kafka-broker.sh stop "$broker_dir"
 trap - EXIT
 scripts/page-bench.sh "$build_dir"
+
+bench/scale-bench.sh "$build_dir"
