@@ -4,16 +4,16 @@ import { tabStore } from "@/app-shell/tabs/tab-store";
 import { connectionStateOf, updateClusterConnectionStatus } from "@/clusters/cluster-store";
 import { aCluster, loggedMessages } from "@/clusters/test-backend";
 import { navigatorTree } from "./tree-state";
-import { markConnected, showNavigator, startNavigatorTest } from "./test-navigator";
+import { childItems, findChildItem, markConnected, showNavigator, startNavigatorTest } from "./test-navigator";
 
-/** The clickable part of a tree row (the treeitem also holds its children). */
+/** The clickable part of a tree row. */
 const row = (name: string, scope: HTMLElement = document.body) => within(scope).getByRole("treeitem", { name }).firstElementChild as HTMLElement;
 const item = (name: string) => screen.getByRole("treeitem", { name });
 const menuEntries = () => screen.getAllByRole("menuitem").map((entry) => entry.textContent);
 
 async function openCluster(user: ReturnType<typeof showNavigator>["user"], name: string) {
   await user.dblClick(row(name));
-  await within(item(name)).findByRole("treeitem", { name: "Topics" });
+  await findChildItem(name, "Topics");
 }
 
 describe("the cluster navigator", () => {
@@ -43,7 +43,7 @@ describe("the cluster navigator", () => {
     const { user } = showNavigator(aCluster("prod", { name: "Production" }));
     await openCluster(user, "Production");
     expect(backend.argsOf("kafka_connect")).toEqual([{ clusterId: "prod" }]);
-    const categories = within(item("Production")).getAllByRole("treeitem").map((element) => element.getAttribute("aria-label"));
+    const categories = childItems("Production").map((element) => element.getAttribute("aria-label"));
     expect(categories).toEqual(["Query Editor", "Topics", "Consumer Groups", "Brokers", "Alerts"]);
     expect(within(row("Topics")).getByText("1")).toBeTruthy();
   });

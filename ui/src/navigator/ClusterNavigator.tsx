@@ -1,10 +1,11 @@
-import type { CSSProperties } from "react";
+import { memo, type CSSProperties } from "react";
 import { queryFilesSource, useQueryFilesAndAlertsVersion } from "@/clusters/query-files-and-alerts";
-import { TreeContextMenu, TreeView, type TreeRowCallbacks } from "@/tree";
+import { TreeContextMenu, TreeView, WindowedRows, type TreeRowCallbacks, type VisibleRow } from "@/tree";
 import { ConfirmationDialog } from "./ConfirmationDialog";
 import { NavigatorInputsContext } from "./navigator-context";
 import { NavigatorRow } from "./NavigatorRow";
-import type { TreeNode } from "./tree-node";
+import { useFocusedId, useNavigatorRows } from "./navigator-rows";
+import { clusterIdOfNode, type TreeNode } from "./tree-node";
 import { useNavigator } from "./use-navigator";
 
 export interface ClusterNavigatorProps {
@@ -17,19 +18,41 @@ function blockStyle(color: string | undefined): CSSProperties | undefined {
   return color ? { backgroundColor: `${color}15`, boxShadow: `inset 4px 0 0 ${color}` } : undefined;
 }
 
-function ClusterBlock({ node, first, callbacks }: { node: TreeNode; first: boolean; callbacks: TreeRowCallbacks<TreeNode> }) {
+interface BlockRowProps {
+  readonly row: VisibleRow<TreeNode>;
+  readonly color: string | undefined;
+  readonly firstCluster: boolean;
+  readonly callbacks: TreeRowCallbacks<TreeNode>;
+}
+
+/**
+ * One row inside its cluster's block: every row of the block carries the tint, and the cluster's own row
+ * begins the block (with the separator line above every block but the first). Drawn again only when
+ * its row changes, not each time the list scrolls.
+ */
+const BlockRow = memo(function BlockRow({ row, color, firstCluster, callbacks }: BlockRowProps) {
+  const opensBlock = row.level === 0;
   return (
-    <div className={first ? undefined : "border-t"} style={blockStyle(node.metadata.color)} data-cluster-block={node.metadata.clusterId}>
-      <NavigatorRow node={node} level={0} {...callbacks} />
+    <div
+      className={opensBlock && !firstCluster ? "border-t" : undefined}
+      style={blockStyle(color)}
+      data-cluster-block={opensBlock ? row.node.metadata.clusterId : undefined}
+      data-tree-level={row.level}
+    >
+      <NavigatorRow node={row.node} level={row.level} {...callbacks} />
     </div>
   );
-}
+});
 
 /** The "Clusters" sidebar: the saved clusters and, under a connected one, its categories and items. */
 export function ClusterNavigator({ onAddCluster, onEditCluster }: ClusterNavigatorProps) {
   const navigator = useNavigator(onEditCluster);
-  const { roots, rowCallbacks, bodyRef, loader, connection, menu, closeMenu, confirm, setConfirm, rename, setRename } = navigator;
+  const { roots, rowCallbacks, bodyRef, scrollParent, loader, connection, menu, closeMenu, confirm, setConfirm, rename, setRename } = navigator;
   useQueryFilesAndAlertsVersion();
+  const rows = useNavigatorRows(roots);
+  const focusedId = useFocusedId();
+  const colors = new Map(roots.map((root) => [root.metadata.clusterId, root.metadata.color]));
+  const firstClusterId = roots[0]?.metadata.clusterId;
   const RenameDialog = queryFilesSource().RenameDialog;
 
   return (
@@ -45,9 +68,23 @@ export function ClusterNavigator({ onAddCluster, onEditCluster }: ClusterNavigat
         containerRef={bodyRef}
         contextMenu={menu && <TreeContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={closeMenu} />}
       >
-        {roots.map((node, index) => (
-          <ClusterBlock key={node.id} node={node} first={index === 0} callbacks={rowCallbacks} />
-        ))}
+        <WindowedRows
+          rows={rows}
+          rowKey={(row) => row.node.id}
+          scrollParent={scrollParent}
+          keepInView={focusedId}
+          renderRow={(row) => {
+            const clusterId = clusterIdOfNode(row.node.id);
+            return (
+              <BlockRow
+                row={row}
+                color={clusterId === undefined ? undefined : colors.get(clusterId)}
+                firstCluster={clusterId === firstClusterId}
+                callbacks={rowCallbacks}
+              />
+            );
+          }}
+        />
       </TreeView>
       <ConfirmationDialog
         confirm={confirm}

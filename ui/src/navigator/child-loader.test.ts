@@ -3,7 +3,7 @@ import { tabStore } from "@/app-shell/tabs/tab-store";
 import { addActiveConsumer, addMessages, removeActiveConsumer } from "@/consumers/registries";
 import { kafkaMessage } from "@/consumers/sample-messages";
 import { aCluster, savedClusters, settle } from "@/clusters/test-backend";
-import { categoryNode, createChildLoader } from "./child-loader";
+import { categoryNode, createChildLoader, PARTIAL_GROUPS_TEXT } from "./child-loader";
 import { watchConsumers, watchQueryFilesAndAlerts, watchTopicBrowserTabs } from "./list-watchers";
 import { topicNodes, type TreeNode } from "./tree-node";
 import { navigatorTree, treeActions } from "./tree-state";
@@ -46,12 +46,54 @@ describe("loading a cluster's categories", () => {
     expect(stateOf("cluster:prod")).toEqual({ loading: false, error: null });
   });
 
-  it("marks the cluster with the failure and keeps the categories it had", async () => {
+  it("shows the categories with the first list that arrives, each count as its list comes", async () => {
+    const backend = startNavigatorTest();
+    connectedProd();
+    backend.listsTopics([{ name: "a", partitionCount: 1, isInternal: false }]);
+    const groups = backend.answersLater("kafka_list_consumer_groups");
+    const brokers = backend.answersLater("kafka_list_brokers");
+    const done = createChildLoader().loadClusterCategories("prod");
+    await settle();
+    const countOf = (category: string) => childrenOf("cluster:prod")?.find((node) => node.name === category)?.metadata.itemCount;
+    expect(countOf("Topics")).toBe(1);
+    expect(countOf("Consumer Groups")).toBeUndefined();
+    // Not counted yet: it may have children, and shows that it loads.
+    expect(childrenOf("cluster:prod")?.find((node) => node.name === "Consumer Groups")?.hasChildren).toBe(true);
+    expect(stateOf("category:prod:consumerGroups").loading).toBe(true);
+    expect(stateOf("cluster:prod").loading).toBe(true);
+
+    brokers.resolve({ brokers: [], controllerId: -1 });
+    await settle();
+    expect(countOf("Brokers")).toBe(0);
+    groups.resolve({ groups: [{ groupId: "g", state: "Empty", totalLag: 0 }] });
+    await done;
+    expect(countOf("Consumer Groups")).toBe(1);
+    expect(stateOf("cluster:prod")).toEqual({ loading: false, error: null });
+  });
+
+  it("marks only the category whose list failed, keeping the count it had", async () => {
+    const backend = startNavigatorTest();
+    connectedProd();
+    backend.listsBrokers([{ id: 1, host: "b1", port: 9092, isController: true }]);
+    const loader = createChildLoader();
+    await loader.loadClusterCategories("prod");
+    backend.rejectWith("kafka_list_brokers", { code: "TIMEOUT", message: "Timed out listing brokers" });
+    backend.listsConsumerGroups([{ groupId: "g", state: "Empty", totalLag: 0 }]);
+    await loader.loadClusterCategories("prod");
+    expect(stateOf("category:prod:brokers")).toEqual({ loading: false, error: "Timed out listing brokers" });
+    expect(stateOf("category:prod:consumerGroups")).toEqual({ loading: false, error: null });
+    expect(stateOf("cluster:prod")).toEqual({ loading: false, error: null });
+    expect(childrenOf("cluster:prod")?.map((node) => node.metadata.itemCount)).toEqual([0, 0, 1, 1, 0]);
+  });
+
+  it("marks the cluster when all three lists fail, and keeps the categories it had", async () => {
     const backend = startNavigatorTest();
     connectedProd();
     const loader = createChildLoader();
     await loader.loadClusterCategories("prod");
-    backend.rejectWith("kafka_list_brokers", { code: "NOT_CONNECTED", message: "Cluster not connected: prod" });
+    for (const name of ["kafka_list_topics", "kafka_list_consumer_groups", "kafka_list_brokers"]) {
+      backend.rejectWith(name, { code: "NOT_CONNECTED", message: "Cluster not connected: prod" });
+    }
     await loader.loadClusterCategories("prod");
     expect(stateOf("cluster:prod")).toEqual({ loading: false, error: "Cluster not connected: prod" });
     expect(childrenOf("cluster:prod")).toHaveLength(5);
@@ -104,6 +146,23 @@ describe("loading a node's children", () => {
     await loader.loadChildren(categoryNode("prod", "consumerGroups"));
     expect(namesOf("category:prod:consumerGroups")).toEqual(["billing"]);
     expect(stateOf("category:prod:consumerGroups")).toEqual({ loading: false, error: "Failed to list consumer groups: timed out" });
+  });
+
+  it("lists the groups of a listing some broker did not answer, and marks the folder with what may be missing", async () => {
+    const backend = startNavigatorTest();
+    backend.reply("kafka_list_consumer_groups", () => ({ groups: [{ groupId: "billing", state: "Stable", memberCount: 0, totalLag: 0 }], groupsComplete: false }));
+    connectedProd();
+    const loader = createChildLoader();
+    await loader.loadClusterCategories("prod");
+    expect(stateOf("category:prod:consumerGroups")).toEqual({ loading: false, error: PARTIAL_GROUPS_TEXT });
+    await loader.loadChildren(categoryNode("prod", "consumerGroups"));
+    expect(namesOf("category:prod:consumerGroups")).toEqual(["billing"]);
+    expect(stateOf("category:prod:consumerGroups")).toEqual({ loading: false, error: PARTIAL_GROUPS_TEXT });
+
+    backend.listsConsumerGroups([{ groupId: "billing", state: "Stable", totalLag: 0 }, { groupId: "audit", state: "Empty", totalLag: 3 }]);
+    await loader.loadChildren(categoryNode("prod", "consumerGroups"));
+    expect(namesOf("category:prod:consumerGroups")).toEqual(["audit", "billing"]);
+    expect(stateOf("category:prod:consumerGroups")).toEqual({ loading: false, error: null });
   });
 
   it.each<[string, TreeNode]>([

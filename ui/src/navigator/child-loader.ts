@@ -1,4 +1,4 @@
-import { backend, rejectionText } from "@/backend";
+import { backend, rejectionText, type ListConsumerGroupsResponse } from "@/backend";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import { clusterStore, connectionStateOf, isConnected } from "@/clusters/cluster-store";
 import { alertsSource, queryFilesSource } from "@/clusters/query-files-and-alerts";
@@ -11,7 +11,7 @@ import {
   categoryNodes,
   clusterIdOfNode,
   clusterNodeId,
-  consumerGroupNode,
+  consumerGroupNodes,
   openTabCountsByTopic,
   openTabNodes,
   queryFileNodes,
@@ -24,7 +24,7 @@ import { navigatorTree, treeActions, treeGeneration, type TreeActions } from "./
 export type ChildLoaderActions = Pick<TreeActions, "setChildren" | "setLoading" | "setError">;
 
 export interface ChildLoader {
-  /** Fills the cluster node's categories from the three backend lists, called at the same time. */
+  /** Fills the cluster node's categories from the three backend lists, called at the same time, each on its own. */
   loadClusterCategories(clusterId: string): Promise<void>;
   loadChildren(node: TreeNode): Promise<void>;
   /** Reloads the categories of every connected cluster at once. */
@@ -39,11 +39,33 @@ export interface ChildLoader {
 
 export type LocalCategory = Extract<CategoryType, "queryEditor" | "consumers" | "alerts">;
 
-interface BackendCounts {
-  readonly topics: number;
-  readonly consumerGroups: number;
-  readonly brokers: number;
+type BackendCategory = Extract<CategoryType, "topics" | "consumerGroups" | "brokers">;
+
+/** The counts of the categories the backend lists; a list that never arrived has none. */
+type BackendCounts = Readonly<Partial<Record<BackendCategory, number>>>;
+
+/** Shown on the Consumer Groups folder when a broker did not answer its listing. */
+export const PARTIAL_GROUPS_TEXT = "Some brokers did not answer: groups they coordinate may be missing";
+
+/** A list as the navigator shows it: its rows, and what it may lack. */
+interface Loaded<T> {
+  readonly items: T;
+  readonly warning?: string;
 }
+
+const groupsWarning = (answer: ListConsumerGroupsResponse) => (answer.groupsComplete === false ? { warning: PARTIAL_GROUPS_TEXT } : {});
+
+const backendLists: readonly { category: BackendCategory; count: (clusterId: string) => Promise<Loaded<number>> }[] = [
+  { category: "topics", count: async (clusterId) => ({ items: (await backend.listTopics({ clusterId })).topics.length }) },
+  {
+    category: "consumerGroups",
+    count: async (clusterId) => {
+      const answer = await backend.listConsumerGroups({ clusterId });
+      return { items: answer.groups.length, ...groupsWarning(answer) };
+    },
+  },
+  { category: "brokers", count: async (clusterId) => ({ items: (await backend.listBrokers({ clusterId })).brokers.length }) },
+];
 
 export function connectedClusterIds(): string[] {
   return [...clusterStore.getState().connectionStates.values()].filter(isConnected).map((state) => state.clusterId);
@@ -64,22 +86,22 @@ function localChildren(clusterId: string, category: LocalCategory): TreeNode[] {
   }
 }
 
-async function categoryChildren(clusterId: string, category: CategoryType): Promise<TreeNode[]> {
+async function categoryChildren(clusterId: string, category: CategoryType): Promise<Loaded<TreeNode[]>> {
   switch (category) {
     case "topics": {
       const { topics } = await backend.listTopics({ clusterId });
-      return topicNodes(clusterId, topics, openTabCountsByTopic(clusterId, tabStore.getState().tabs));
+      return { items: topicNodes(clusterId, topics, openTabCountsByTopic(clusterId, tabStore.getState().tabs)) };
     }
     case "consumerGroups": {
-      const { groups } = await backend.listConsumerGroups({ clusterId });
-      return groups.map((group) => consumerGroupNode(clusterId, group));
+      const answer = await backend.listConsumerGroups({ clusterId });
+      return { items: consumerGroupNodes(clusterId, answer.groups), ...groupsWarning(answer) };
     }
     case "brokers": {
       const { brokers } = await backend.listBrokers({ clusterId });
-      return brokers.map((broker) => brokerNode(clusterId, broker));
+      return { items: brokers.map((broker) => brokerNode(clusterId, broker)) };
     }
     default:
-      return localChildren(clusterId, category);
+      return { items: localChildren(clusterId, category) };
   }
 }
 
@@ -97,16 +119,15 @@ export function createChildLoader(actions: ChildLoaderActions = treeActions): Ch
   };
 
   /** Runs one load of a node; its result is dropped when the cluster's tree was forgotten meanwhile. */
-  async function load(clusterId: string, nodeId: string, work: () => Promise<TreeNode[]>, onLoaded?: () => void) {
+  async function load(clusterId: string, nodeId: string, work: () => Promise<Loaded<TreeNode[]>>) {
     const generation = treeGeneration(clusterId);
     const current = () => treeGeneration(clusterId) === generation;
     actions.setLoading(nodeId, true);
     try {
-      const children = await work();
+      const loaded = await work();
       if (!current()) return;
-      onLoaded?.();
-      actions.setChildren(nodeId, children);
-      actions.setError(nodeId, null);
+      actions.setChildren(nodeId, loaded.items);
+      actions.setError(nodeId, loaded.warning ?? null);
     } catch (failure) {
       if (current()) actions.setError(nodeId, rejectionText(failure));
     } finally {
@@ -114,22 +135,42 @@ export function createChildLoader(actions: ChildLoaderActions = treeActions): Ch
     }
   }
 
+  /**
+   * Asks for the three lists at the same time and shows the categories as soon as the first arrives; each
+   * later list fills in its count as it comes. A list that fails marks its own category, keeping the count
+   * it had; the cluster is marked only when all three fail, and then keeps the categories it had.
+   */
   async function loadClusterCategories(clusterId: string): Promise<void> {
-    let counts: BackendCounts | undefined;
-    await load(
-      clusterId,
-      clusterNodeId(clusterId),
-      async () => {
-        const [topics, groups, brokers] = await Promise.all([
-          backend.listTopics({ clusterId }),
-          backend.listConsumerGroups({ clusterId }),
-          backend.listBrokers({ clusterId }),
-        ]);
-        counts = { topics: topics.topics.length, consumerGroups: groups.groups.length, brokers: brokers.brokers.length };
-        return categoriesOf(clusterId, counts);
-      },
-      () => kept.set(clusterId, counts!),
+    const generation = treeGeneration(clusterId);
+    const current = () => treeGeneration(clusterId) === generation;
+    const nodeId = clusterNodeId(clusterId);
+    const counts: Partial<Record<BackendCategory, number>> = { ...kept.get(clusterId) };
+    const failures: string[] = [];
+    actions.setLoading(nodeId, true);
+    await Promise.all(
+      backendLists.map(async ({ category, count }) => {
+        const categoryId = categoryNodeId(clusterId, category);
+        actions.setLoading(categoryId, true);
+        try {
+          const value = await count(clusterId);
+          if (!current()) return;
+          counts[category] = value.items;
+          kept.set(clusterId, { ...counts });
+          actions.setChildren(nodeId, categoriesOf(clusterId, counts));
+          actions.setError(nodeId, null);
+          actions.setError(categoryId, value.warning ?? null);
+        } catch (failure) {
+          if (!current()) return;
+          failures.push(rejectionText(failure));
+          actions.setError(categoryId, failures.at(-1)!);
+        } finally {
+          if (current()) actions.setLoading(categoryId, false);
+        }
+      }),
     );
+    if (!current()) return;
+    if (failures.length === backendLists.length) actions.setError(nodeId, failures[0]!);
+    actions.setLoading(nodeId, false);
   }
 
   async function loadChildren(node: TreeNode): Promise<void> {
@@ -144,9 +185,9 @@ export function createChildLoader(actions: ChildLoaderActions = treeActions): Ch
     await load(clusterId, node.id, async () => {
       if (node.type === "category" && node.metadata.categoryType) return categoryChildren(clusterId, node.metadata.categoryType);
       if (node.type === "topic" && node.metadata.topicName !== undefined) {
-        return openTabNodes(clusterId, node.metadata.topicName, tabStore.getState().tabs);
+        return { items: openTabNodes(clusterId, node.metadata.topicName, tabStore.getState().tabs) };
       }
-      return [];
+      return { items: [] };
     });
   }
 

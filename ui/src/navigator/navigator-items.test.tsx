@@ -5,15 +5,13 @@ import type { RenameQueryFileDialogProps } from "@/clusters/query-files-and-aler
 import { aCluster, loggedMessages } from "@/clusters/test-backend";
 import { addActiveConsumer, consumerRegistries } from "@/consumers/registries";
 import { navigatorTree } from "./tree-state";
-import { FakeAlerts, FakeQueryFiles, anAlert, showNavigator, startNavigatorTest } from "./test-navigator";
+import { FakeAlerts, FakeQueryFiles, anAlert, childRows, findChildItem, showNavigator, startNavigatorTest } from "./test-navigator";
 
 const item = (name: string) => screen.getByRole("treeitem", { name });
 const row = (name: string) => item(name).firstElementChild as HTMLElement;
 const byId = (id: string) => document.querySelector<HTMLElement>(`[data-node-id="${id}"]`)!;
 const childNames = (name: string) =>
-  [...(item(name).querySelector(":scope > [role=group]")?.children ?? [])].map(
-    (child) => child.querySelector("[role=treeitem], [data-node-id]")?.getAttribute("aria-label") ?? child.textContent,
-  );
+  childRows(name).map((child) => child.querySelector("[role=treeitem], [data-node-id]")?.getAttribute("aria-label") ?? child.textContent);
 
 /** A connected cluster "Production" with its categories shown. */
 async function openProduction() {
@@ -31,14 +29,14 @@ describe("topics", () => {
     ]);
     const { user } = await openProduction();
     await user.click(row("Topics"));
-    await screen.findByRole("treeitem", { name: "orders" });
+    await findChildItem("Topics", "orders");
     expect(childNames("Topics")).toEqual(["__consumer_offsets", "orders"]);
     expect(within(row("__consumer_offsets")).getByText("internal")).toBeTruthy();
     expect(within(row("orders")).getByText("3P")).toBeTruthy();
 
     await user.dblClick(row("orders"));
     expect(tabStore.getState().tabs).toMatchObject([{ type: "topicBrowser", title: "orders" }]);
-    const tabRow = await within(byId("topic:prod:orders")).findByRole("treeitem", { name: "orders" });
+    const tabRow = await findChildItem({ id: "topic:prod:orders" }, "orders");
     expect(tabRow.dataset.nodeId).toBe(`openTab:prod:${tabStore.getState().tabs[0]!.id}`);
     expect(within(tabRow).getByLabelText("Active tab")).toBeTruthy();
   });
@@ -47,28 +45,33 @@ describe("topics", () => {
     startNavigatorTest().listsTopics([{ name: "orders", partitionCount: 3, isInternal: false }]);
     const { user } = await openProduction();
     await user.click(row("Topics"));
-    await screen.findByRole("treeitem", { name: "orders" });
+    await findChildItem("Topics", "orders");
     act(() => {
       tabStore.getState().openTopicBrowser("prod", "orders");
       tabStore.getState().openDashboard("prod", "Production");
     });
     await user.click(byId("topic:prod:orders").firstElementChild as HTMLElement);
-    const tabRow = within(byId("topic:prod:orders")).getByRole("treeitem", { name: "orders" });
+    const tabRow = await findChildItem({ id: "topic:prod:orders" }, "orders");
     await user.click(tabRow.firstElementChild as HTMLElement);
     expect(tabStore.getState().activeTabId).toBe(tabStore.getState().tabs[0]!.id);
   });
 });
 
 describe("consumer groups and brokers", () => {
-  it("show a group's lag and chevron, with nothing under it, and open its tab on double click", async () => {
-    startNavigatorTest().listsConsumerGroups([{ groupId: "billing", state: "Stable", totalLag: 1234 }]);
+  it("list groups in name order with their lag and no chevron, and open a group's tab on double click", async () => {
+    startNavigatorTest().listsConsumerGroups([
+      { groupId: "shipping", state: "Empty", totalLag: 0 },
+      { groupId: "billing", state: "Stable", totalLag: 1234 },
+    ]);
     const { user } = await openProduction();
     await user.click(row("Consumer Groups"));
     await screen.findByRole("treeitem", { name: "billing" });
+    expect(childNames("Consumer Groups")).toEqual(["billing", "shipping"]);
     expect(within(row("billing")).getByText(`lag: ${(1234).toLocaleString()}`)).toBeTruthy();
-    expect(item("billing").getAttribute("aria-expanded")).toBe("false");
+    expect(item("billing").hasAttribute("aria-expanded")).toBe(false);
+    expect(row("billing").querySelector("[data-tree-chevron]")).toBeNull();
     await user.click(row("billing"));
-    expect(item("billing").getAttribute("aria-expanded")).toBe("true");
+    expect(item("billing").hasAttribute("aria-expanded")).toBe(false);
     expect(childNames("billing")).toEqual([]);
     await user.dblClick(row("billing"));
     expect(tabStore.getState().tabs).toMatchObject([{ type: "consumerGroup", nodeId: "consumerGroup:prod:billing", title: "billing" }]);
@@ -94,7 +97,7 @@ describe("active consumers", () => {
     act(() => addActiveConsumer({ id: "c-1", clusterId: "prod", topic: "orders", source: "alert" }));
     expect(childNames("Production")[1]).toBe("Active Consumers");
     await user.click(row("Active Consumers"));
-    const consumer = await within(item("Active Consumers")).findByRole("treeitem", { name: "orders" });
+    const consumer = await findChildItem("Active Consumers", "orders");
     expect(within(consumer).getByText("alert")).toBeTruthy();
     expect(within(consumer).getByText("0 msgs")).toBeTruthy();
 
@@ -114,7 +117,7 @@ describe("active consumers", () => {
     const { user } = await openProduction();
     act(() => addActiveConsumer({ id: "c-1", clusterId: "prod", topic: "orders", source: "manual" }));
     await user.click(row("Active Consumers"));
-    const consumer = await within(item("Active Consumers")).findByRole("treeitem", { name: "orders" });
+    const consumer = await findChildItem("Active Consumers", "orders");
     fireEvent.contextMenu(consumer.firstElementChild!);
     await user.click(screen.getByRole("menuitem", { name: "Stop Consumer" }));
     await waitFor(() => expect(consumerRegistries.getState().activeConsumers.size).toBe(0));
@@ -126,7 +129,7 @@ describe("active consumers", () => {
     const { user } = await openProduction();
     act(() => addActiveConsumer({ id: "c-1", clusterId: "prod", topic: "orders", source: "manual" }));
     await user.click(row("Active Consumers"));
-    const consumer = await within(item("Active Consumers")).findByRole("treeitem", { name: "orders" });
+    const consumer = await findChildItem("Active Consumers", "orders");
     const topicLoads = backend.argsOf("kafka_list_topics").length;
     fireEvent.contextMenu(consumer.firstElementChild!);
     await user.click(screen.getByRole("menuitem", { name: "Show Topic" }));

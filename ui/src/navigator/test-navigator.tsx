@@ -2,7 +2,8 @@
 // alerts, and the navigator itself on screen.
 import type { ComponentType } from "react";
 import { onTestFinished, vi } from "vitest";
-import { render } from "@testing-library/react";
+import { render, screen, waitFor } from "@testing-library/react";
+import { VirtuosoMockContext } from "react-virtuoso";
 import userEvent from "@testing-library/user-event";
 import { setConnectionState } from "@/clusters/cluster-store";
 import {
@@ -35,11 +36,20 @@ export function markConnected(...clusterIds: string[]): void {
 }
 
 export function showNavigator(...clusters: ClusterRecord[]) {
+  return showNavigatorIn(10_000, ...clusters);
+}
+
+/** The navigator in a view of the given height: jsdom lays nothing out, so the windowed rows are told. */
+export function showNavigatorIn(viewportHeight: number, ...clusters: ClusterRecord[]) {
   if (clusters.length > 0) savedClusters(...clusters);
   const onAddCluster = vi.fn();
   const onEditCluster = vi.fn<(clusterId: string) => void>();
   const user = userEvent.setup();
-  const view = render(<ClusterNavigator onAddCluster={onAddCluster} onEditCluster={onEditCluster} />);
+  const view = render(<ClusterNavigator onAddCluster={onAddCluster} onEditCluster={onEditCluster} />, {
+    wrapper: ({ children }) => (
+      <VirtuosoMockContext.Provider value={{ viewportHeight, itemHeight: 34 }}>{children}</VirtuosoMockContext.Provider>
+    ),
+  });
   return { user, onAddCluster, onEditCluster, view };
 }
 
@@ -114,3 +124,34 @@ export class FakeAlerts implements AlertsSource {
 export function anAlert(id: string, fields: Partial<AlertDefinitionSummary> = {}): AlertDefinitionSummary {
   return { id, name: id, enabled: true, triggeredCount: 0, unreadCount: 0, ...fields };
 }
+
+/**
+ * The rows drawn one level below the named row, in order (the action button's too). The tree draws its
+ * rows flat, so a row's children are the deeper rows that follow it up to the next row of its level.
+ */
+export function childRows(name: string | { readonly id: string }): HTMLElement[] {
+  const rows = [...document.querySelectorAll<HTMLElement>("[data-tree-level]")];
+  const parent =
+    typeof name === "string" ? screen.getByRole("treeitem", { name }) : document.querySelector<HTMLElement>(`[data-node-id="${name.id}"]`)!;
+  const at = rows.findIndex((row) => row.contains(parent));
+  if (at < 0) throw new Error(`no row for ${name}`);
+  const level = Number(rows[at]!.dataset.treeLevel);
+  const children: HTMLElement[] = [];
+  for (const row of rows.slice(at + 1)) {
+    const rowLevel = Number(row.dataset.treeLevel);
+    if (rowLevel <= level) break;
+    if (rowLevel === level + 1) children.push(row);
+  }
+  return children;
+}
+
+/** The treeitem of each row one level below the named row. */
+export const childItems = (name: string | { readonly id: string }) => childRows(name).flatMap((row) => [...row.querySelectorAll<HTMLElement>("[role=treeitem]")]);
+
+/** Waits for the named treeitem among the rows one level below the named parent. */
+export const findChildItem = (parent: string | { readonly id: string }, name: string) =>
+  waitFor(() => {
+    const found = childItems(parent).find((element) => element.getAttribute("aria-label") === name);
+    if (!found) throw new Error(`no ${name} under ${JSON.stringify(parent)}`);
+    return found;
+  });

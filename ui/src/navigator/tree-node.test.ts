@@ -85,7 +85,7 @@ describe("item nodes", () => {
     ["Dead", "Users"],
     ["constructor", "Users"],
   ])("show a consumer group in state %s as %s", (state, icon) => {
-    expect(consumerGroupNode("prod", { groupId: "billing", state, totalLag: 0 })).toMatchObject({ icon, hasChildren: true, id: "consumerGroup:prod:billing" });
+    expect(consumerGroupNode("prod", { groupId: "billing", state, totalLag: 0 })).toMatchObject({ icon, hasChildren: false, id: "consumerGroup:prod:billing" });
   });
 
   it("name the controller broker", () => {

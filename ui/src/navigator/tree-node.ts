@@ -100,9 +100,10 @@ export function clusterNode(cluster: ClusterRecord, state: ConnectionState | und
 export interface CategoryCounts {
   readonly queryFiles: number;
   readonly consumers: number;
-  readonly topics: number;
-  readonly consumerGroups: number;
-  readonly brokers: number;
+  /** The backend's counts are missing until their list arrives. */
+  readonly topics?: number;
+  readonly consumerGroups?: number;
+  readonly brokers?: number;
   readonly alerts: number;
 }
 
@@ -115,7 +116,10 @@ const categories: readonly { type: CategoryType; name: string; icon: string; cou
   { type: "alerts", name: "Alerts", icon: "Bell", count: "alerts" },
 ];
 
-/** A cluster's categories in display order; Active Consumers only while consumers run. */
+/**
+ * A cluster's categories in display order; Active Consumers only while consumers run. A category whose
+ * count is not known yet may have children, and shows no count.
+ */
 export function categoryNodes(clusterId: string, counts: CategoryCounts): TreeNode[] {
   return categories
     .filter((category) => category.type !== "consumers" || counts.consumers > 0)
@@ -126,11 +130,13 @@ export function categoryNodes(clusterId: string, counts: CategoryCounts): TreeNo
         type: "category",
         name: category.name,
         icon: category.icon,
-        hasChildren: category.alwaysOpen === true || itemCount > 0,
-        metadata: { clusterId, categoryType: category.type, itemCount },
+        hasChildren: category.alwaysOpen === true || itemCount === undefined || itemCount > 0,
+        metadata: { clusterId, categoryType: category.type, ...(itemCount !== undefined && { itemCount }) },
       };
     });
 }
+
+const byName = new Intl.Collator().compare;
 
 /** Internal topics first, each group in the user's name order. */
 export function topicNodes(
@@ -138,7 +144,7 @@ export function topicNodes(
   topics: readonly Pick<Topic, "name" | "partitionCount" | "isInternal">[],
   openTabsByTopic: ReadonlyMap<string, number>,
 ): TreeNode[] {
-  const sorted = [...topics].sort((a, b) => Number(b.isInternal) - Number(a.isInternal) || a.name.localeCompare(b.name));
+  const sorted = [...topics].sort((a, b) => Number(b.isInternal) - Number(a.isInternal) || byName(a.name, b.name));
   return sorted.map((topic) => ({
     id: topicNodeId(clusterId, topic.name),
     type: "topic",
@@ -156,15 +162,23 @@ const groupIcons: Readonly<Record<string, string>> = {
   CompletingRebalance: "RefreshCw",
 };
 
-export function consumerGroupNode(clusterId: string, group: Pick<ConsumerGroup, "groupId" | "state" | "totalLag">): TreeNode {
+type GroupSummary = Pick<ConsumerGroup, "groupId" | "state" | "totalLag">;
+
+/** A group's row opens its tab; it has no children to expand. */
+export function consumerGroupNode(clusterId: string, group: GroupSummary): TreeNode {
   return {
     id: `consumerGroup:${clusterId}:${group.groupId}`,
     type: "consumerGroup",
     name: group.groupId,
     icon: Object.hasOwn(groupIcons, group.state) ? groupIcons[group.state]! : "Users",
-    hasChildren: true,
-    metadata: { clusterId, groupId: group.groupId, totalLag: group.totalLag },
+    hasChildren: false,
+    metadata: { clusterId, groupId: group.groupId, totalLag: group.totalLag ?? undefined },
   };
+}
+
+/** The groups in the user's name order. */
+export function consumerGroupNodes(clusterId: string, groups: readonly GroupSummary[]): TreeNode[] {
+  return [...groups].sort((a, b) => byName(a.groupId, b.groupId)).map((group) => consumerGroupNode(clusterId, group));
 }
 
 export function brokerNode(clusterId: string, broker: Pick<BrokerInfo, "id" | "host" | "port" | "isController">): TreeNode {

@@ -6,7 +6,6 @@ import { useOutsidePress } from "@/lib/use-outside-press";
 import { useTreeNavigation, type ContextMenuItem, type TreeRowCallbacks } from "@/tree";
 import { useNavigatorMenus, type NavigatorMenuInputs } from "./menus";
 import { activateNode, selectNode, type RenameRequest } from "./node-actions";
-import { NavigatorRow } from "./NavigatorRow";
 import { navigatorIcons } from "./navigator-icons";
 import { getIconSize, getNodeClassName, renderBadge, renderIcon, renderMeta, shouldHideChevron } from "./row-decorations";
 import { clusterNode, type TreeNode } from "./tree-node";
@@ -57,7 +56,8 @@ export function useNavigator(onEditCluster: (clusterId: string) => void) {
   const getInputs = useCallback(() => latest.current, []);
   const { getContextMenuItems } = useNavigatorMenus(inputs);
 
-  // Kept stable, so a row redraws only when its own node or state changes.
+  // Kept stable, so a row redraws only when its own node or state changes. The rows are drawn flat
+  // (see navigator-rows), so no row draws its children.
   const rowCallbacks = useMemo<TreeRowCallbacks<TreeNode>>(
     () => ({
       iconMap: navigatorIcons,
@@ -75,13 +75,12 @@ export function useNavigator(onEditCluster: (clusterId: string) => void) {
       getNodeClassName,
       shouldHideChevron,
       getIconSize,
-      NodeComponent: NavigatorRow,
     }),
     [getInputs, getContextMenuItems, loader],
   );
 
   const body = useRef<HTMLDivElement | null>(null);
-  const { containerRef } = useTreeNavigation({
+  const { containerRef, body: scrollParent } = useTreeNavigation({
     nodes: roots,
     stateAccessors: treeAccessors,
     onSelect: rowCallbacks.onSelect,
@@ -101,5 +100,5 @@ export function useNavigator(onEditCluster: (clusterId: string) => void) {
   // A press outside the tree body (menus and dialogs lie outside it) clears the selection and the focus.
   useOutsidePress(body, treeActions.clearSelection);
 
-  return { roots, rowCallbacks, bodyRef, loader, connection, getInputs, menu, closeMenu, confirm, setConfirm, rename, setRename };
+  return { roots, rowCallbacks, bodyRef, scrollParent, loader, connection, getInputs, menu, closeMenu, confirm, setConfirm, rename, setRename };
 }

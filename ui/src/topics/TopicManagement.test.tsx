@@ -1,30 +1,37 @@
 import { describe, expect, it } from "vitest";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { VirtuosoMockContext } from "react-virtuoso";
 import { logged, loggedMessages } from "@/clusters/test-backend";
 import { categoryNodeId } from "@/navigator/tree-node";
 import { navigatorTree, treeActions } from "@/navigator/tree-state";
-import { countFromField, topicCountText, visibleTopics } from "./topic-list";
+import { countFromField, sortedTopics, topicCountText, visibleTopics } from "./topic-list";
 import { aTopic, entry, startTopicBackend } from "./test-topics";
 import { TopicManagement } from "./TopicManagement";
 
 const topics = [aTopic("orders"), aTopic("__consumer_offsets", { isInternal: true }), aTopic("Payments")];
 
-function manage(isConnected = true) {
+function manage(isConnected = true, viewportHeight = 2_000) {
   const user = userEvent.setup();
-  render(<TopicManagement clusterId="c1" isConnected={isConnected} />);
+  render(<TopicManagement clusterId="c1" isConnected={isConnected} />, {
+    wrapper: ({ children }) => (
+      <VirtuosoMockContext.Provider value={{ viewportHeight, itemHeight: 45 }}>{children}</VirtuosoMockContext.Provider>
+    ),
+  });
   return user;
 }
 
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
 const navigatorTopics = () => navigatorTree.getState().children.get(categoryNodeId("c1", "topics"))?.map((node) => node.name);
-const topicNames = () => screen.queryAllByRole("row").slice(1).map((row) => row.querySelector("td")?.textContent);
+// The drawn topic rows (the windowed table numbers them), not its head or the spacers above and below.
+const topicNames = () => [...document.querySelectorAll("tr[data-index]")].map((row) => row.querySelector("td")?.textContent);
 
 describe("the topic list", () => {
   it("filters by name ignoring case and hides internal topics unless asked", () => {
     expect(visibleTopics(topics, "PAY", false).map((t) => t.name)).toEqual(["Payments"]);
     expect(visibleTopics(topics, "", false).map((t) => t.name)).toEqual(["orders", "Payments"]);
     expect(visibleTopics(topics, "", true).map((t) => t.name)).toEqual(["orders", "__consumer_offsets", "Payments"]);
+    expect(sortedTopics(topics).map((t) => t.name)).toEqual(["__consumer_offsets", "orders", "Payments"]);
   });
 
   it.each([
@@ -53,10 +60,34 @@ describe("the topic list", () => {
     await waitFor(() => expect(topicNames()).toEqual(["orders", "Payments"]));
     expect(screen.getByText("2 topics")).toBeTruthy();
     await user.click(screen.getByRole("checkbox", { name: "Show internal" }));
-    expect(topicNames()).toEqual(["orders", "__consumer_offsets", "Payments"]);
+    expect(topicNames()).toEqual(["__consumer_offsets", "orders", "Payments"]);
     expect(screen.queryByRole("button", { name: "Delete __consumer_offsets" })).toBeNull();
     expect(button("Configure __consumer_offsets")).toBeTruthy();
     expect(button("Delete orders")).toBeTruthy();
+  });
+
+  it("draws only a window of twenty thousand topics, in name order, and searches all of them", async () => {
+    const names = Array.from({ length: 20_000 }, (_, index) => `topic-${String(index).padStart(5, "0")}`);
+    startTopicBackend({ topics: names.toReversed().map((name) => aTopic(name)) });
+    const user = manage(true, 900);
+    await waitFor(() => expect(screen.getByText("20000 topics")).toBeTruthy());
+    await waitFor(() => expect(topicNames().length).toBeGreaterThan(0));
+    const drawn = topicNames();
+    expect(drawn.length).toBeLessThan(60);
+    expect(drawn).toEqual(names.slice(0, drawn.length));
+    await user.type(screen.getByLabelText("Search topics"), "1999");
+    await waitFor(() => expect(topicNames()).toEqual(["topic-01999", "topic-11999", ...names.slice(19_990)]));
+    expect(screen.getByText("12 topics")).toBeTruthy();
+  });
+
+  it("names each action button in one shared hint", async () => {
+    startTopicBackend({ topics });
+    const user = manage();
+    await user.hover(await screen.findByRole("button", { name: "Configure orders" }));
+    await waitFor(() => expect(screen.getByText("Configure")).toBeTruthy());
+    await user.hover(button("Delete Payments"));
+    await waitFor(() => expect(screen.getByText("Delete")).toBeTruthy());
+    expect(screen.queryByText("Configure")).toBeNull();
   });
 
   it("offers no create or delete on a read-only cluster, but still configure", async () => {
@@ -111,13 +142,48 @@ describe("creating and deleting topics", () => {
     const dialog = await screen.findByRole("dialog");
     await user.type(within(dialog).getByLabelText("Topic Name"), "orders");
     await user.click(within(dialog).getByRole("button", { name: "Create" }));
-    expect(await screen.findByText("Topic already exists")).toBeTruthy();
+    // The error shows in the dialog the user is in, not on the page behind it.
+    expect((await within(dialog).findByRole("alert")).textContent).toBe("Topic already exists");
+    expect(screen.getAllByText("Topic already exists")).toHaveLength(1);
     expect(screen.getByRole("dialog")).toBeTruthy();
     expect(logged().at(-1)).toMatchObject({
       level: "error",
       message: "Failed to create topic: Topic already exists",
       details: "Topic: orders\nPartitions: 3\nReplication: 1\nError: Topic already exists",
     });
+  });
+
+  it("clears the dialog's error when the name is edited and when the dialog opens again", async () => {
+    startTopicBackend({ topics }).rejectWith("kafka_create_topic", { code: "KAFKA_ERROR", message: "Topic already exists" });
+    const user = manage();
+    await user.click(button("Create Topic"));
+    let dialog = await screen.findByRole("dialog");
+    await user.type(within(dialog).getByLabelText("Topic Name"), "orders{Enter}");
+    await within(dialog).findByRole("alert");
+    await user.type(within(dialog).getByLabelText("Topic Name"), "2");
+    expect(within(dialog).queryByRole("alert")).toBeNull();
+    await user.keyboard("{Enter}");
+    await within(dialog).findByRole("alert");
+    await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await user.click(button("Create Topic"));
+    dialog = await screen.findByRole("dialog");
+    expect(within(dialog).queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    ["a name", "events", 1],
+    ["an empty name", "", 0],
+    ["a name of blanks", "   ", 0],
+  ])("creates on Enter in a field with %s only when Create is enabled", async (_, name, calls) => {
+    const backend = startTopicBackend({ topics });
+    const user = manage();
+    await user.click(button("Create Topic"));
+    const dialog = await screen.findByRole("dialog");
+    if (name) await user.type(within(dialog).getByLabelText("Topic Name"), name);
+    await user.type(within(dialog).getByLabelText("Partitions"), "{Enter}");
+    if (calls > 0) await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(backend.argsOf("kafka_create_topic")).toHaveLength(calls);
   });
 
   it("deletes a topic only after the confirmation names it", async () => {

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useDeferredValue, useMemo, useState } from "react";
 import { Loader2, Plus, RefreshCw } from "lucide-react";
 import { appActivityLog, useActivityLog } from "@/activity-log";
 import { isClusterReadOnly, useClusters } from "@/clusters";
@@ -11,7 +11,7 @@ import { CreateTopicDialog } from "./CreateTopicDialog";
 import { DeleteTopicDialog } from "./DeleteTopicDialog";
 import { TopicConfigPanel } from "./TopicConfigPanel";
 import { TopicTable } from "./TopicTable";
-import { topicCountText, visibleTopics } from "./topic-list";
+import { sortedTopics, topicCountText, visibleTopics } from "./topic-list";
 import { useTopicConfig } from "./use-topic-config";
 import { useTopicManagement } from "./use-topic-management";
 
@@ -27,6 +27,10 @@ export function TopicManagement({ clusterId, isConnected }: TopicManagementProps
   const manager = useTopicManagement(clusterId, isConnected);
   const [search, setSearch] = useState("");
   const [showInternal, setShowInternal] = useState(false);
+  // The field takes each key at once; the table follows when the page has time, so typing never waits for it.
+  const query = useDeferredValue(search);
+  const sorted = useMemo(() => sortedTopics(manager.topics), [manager.topics]);
+  const shown = useMemo(() => visibleTopics(sorted, query, showInternal), [sorted, query, showInternal]);
   const [creating, setCreating] = useState(false);
   const [deleting, setDeleting] = useState<string | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
@@ -47,7 +51,6 @@ export function TopicManagement({ clusterId, isConnected }: TopicManagementProps
     const failure = await config.open(topicName);
     if (failure !== null) manager.setError(failure);
   };
-  const shown = visibleTopics(manager.topics, search, showInternal);
   return (
     <div className="relative flex h-full flex-col gap-3 overflow-hidden p-4">
       <header className="flex items-center justify-between">
@@ -72,7 +75,7 @@ export function TopicManagement({ clusterId, isConnected }: TopicManagementProps
           Refresh
         </Button>
       </div>
-      <div className="flex-1 overflow-auto">
+      <div className="min-h-0 flex-1 overflow-x-auto">
         {manager.busy ? (
           <div className="flex justify-center py-8" aria-label="Loading topics">
             <Loader2 className="size-5 animate-spin text-muted-foreground" />
@@ -87,9 +90,9 @@ export function TopicManagement({ clusterId, isConnected }: TopicManagementProps
         busy={manager.busy}
         onOpenChange={setCreating}
         onCreate={async (topic) => {
-          const created = await manager.create(topic);
-          if (created) setCreating(false);
-          return created;
+          const outcome = await manager.create(topic);
+          if (outcome.created) setCreating(false);
+          return outcome;
         }}
       />
       <DeleteTopicDialog

@@ -1,7 +1,12 @@
+import { useState, type ComponentProps, type ReactNode } from "react";
+import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { Settings, Trash2 } from "lucide-react";
+import { TableVirtuoso } from "react-virtuoso";
 import type { Topic } from "@/backend";
+import { Button } from "@/components/button";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
-import { IconButton } from "@/components/icon-button";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { cn } from "@/lib/cn";
 
 export interface TopicTableProps {
   readonly topics: readonly Topic[];
@@ -10,48 +15,92 @@ export interface TopicTableProps {
   readonly onDelete: (topicName: string) => void;
 }
 
-export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTableProps) {
+/** Rows drawn beyond each edge of the view, in pixels. */
+const OVERSCAN_PX = 400;
+/** A row's height (its icon buttons and the cell padding), the estimate before a row is measured. */
+const ROW_HEIGHT_PX = 45;
+
+function Head() {
   return (
-    <Table>
-      <TableHeader>
-        <TableRow>
-          <TableHead>Topic Name</TableHead>
-          <TableHead>Partitions</TableHead>
-          <TableHead>Replication</TableHead>
-          <TableHead>Internal</TableHead>
-          <TableHead>Actions</TableHead>
-        </TableRow>
-      </TableHeader>
-      <TableBody>
-        {topics.length === 0 ? (
+    <TableRow className="bg-background">
+      <TableHead>Topic Name</TableHead>
+      <TableHead>Partitions</TableHead>
+      <TableHead>Replication</TableHead>
+      <TableHead>Internal</TableHead>
+      <TableHead>Actions</TableHead>
+    </TableRow>
+  );
+}
+
+// The table's parts as the windowed list draws them: the same elements and looks as the table components.
+const windowedParts = {
+  Table: ({ className, ...props }: ComponentProps<"table">) => (
+    <table data-slot="table" className={cn("w-full caption-bottom text-sm", className)} {...props} />
+  ),
+  TableHead: (props: ComponentProps<"thead">) => <TableHeader {...props} />,
+  TableBody: (props: ComponentProps<"tbody">) => <TableBody {...props} />,
+  TableRow: (props: ComponentProps<"tr">) => <TableRow {...props} />,
+};
+
+/**
+ * The topics in a windowed table: only the rows in view and a margin around them exist in the page, and
+ * all action buttons share one hint instead of each bringing its own.
+ */
+export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTableProps) {
+  const [hint] = useState(() => BaseTooltip.createHandle<string>());
+  if (topics.length === 0) {
+    return (
+      <Table>
+        <TableHeader>
+          <Head />
+        </TableHeader>
+        <TableBody>
           <TableRow>
             <TableCell colSpan={5} className="text-center text-muted-foreground">
               No topics found
             </TableCell>
           </TableRow>
-        ) : (
-          topics.map((topic) => (
-            <TableRow key={topic.name}>
-              <TableCell className="font-mono">{topic.name}</TableCell>
-              <TableCell>{topic.partitionCount}</TableCell>
-              <TableCell>{topic.replicationFactor}</TableCell>
-              <TableCell>{topic.isInternal ? "✓" : ""}</TableCell>
-              <TableCell>
-                <div className="flex items-center gap-1">
-                  <IconButton label={`Configure ${topic.name}`} hint="Configure" onClick={() => onConfigure(topic.name)}>
-                    <Settings />
-                  </IconButton>
-                  {!topic.isInternal && !readOnly && (
-                    <IconButton label={`Delete ${topic.name}`} hint="Delete" onClick={() => onDelete(topic.name)}>
-                      <Trash2 className="text-destructive" />
-                    </IconButton>
-                  )}
-                </div>
-              </TableCell>
-            </TableRow>
-          ))
+        </TableBody>
+      </Table>
+    );
+  }
+  const action = (label: string, text: string, onClick: () => void, icon: ReactNode) => (
+    <TooltipTrigger
+      handle={hint}
+      payload={text}
+      render={<Button variant="ghost" size="icon-sm" aria-label={label} onClick={onClick} />}
+    >
+      {icon}
+    </TooltipTrigger>
+  );
+  return (
+    <>
+      <TableVirtuoso
+        className="h-full"
+        data={topics}
+        components={windowedParts}
+        computeItemKey={(_, topic) => topic.name}
+        defaultItemHeight={ROW_HEIGHT_PX}
+        increaseViewportBy={OVERSCAN_PX}
+        fixedHeaderContent={() => <Head />}
+        itemContent={(_, topic) => (
+          <>
+            <TableCell className="font-mono">{topic.name}</TableCell>
+            <TableCell>{topic.partitionCount}</TableCell>
+            <TableCell>{topic.replicationFactor}</TableCell>
+            <TableCell>{topic.isInternal ? "✓" : ""}</TableCell>
+            <TableCell>
+              <div className="flex items-center gap-1">
+                {action(`Configure ${topic.name}`, "Configure", () => onConfigure(topic.name), <Settings />)}
+                {!topic.isInternal &&
+                  !readOnly &&
+                  action(`Delete ${topic.name}`, "Delete", () => onDelete(topic.name), <Trash2 className="text-destructive" />)}
+              </div>
+            </TableCell>
+          </>
         )}
-      </TableBody>
-    </Table>
+      />
+      <Tooltip handle={hint}>{({ payload }) => <TooltipContent>{String(payload ?? "")}</TooltipContent>}</Tooltip>
+    </>
   );
 }

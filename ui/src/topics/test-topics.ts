@@ -24,7 +24,8 @@ export function startTopicBackend(options: { readOnly?: boolean; topics?: Topic[
   onTestFinished(resetNavigatorTree);
   backend.configs = new Map(Object.entries(options.configs ?? {}));
   backend.listsTopics(topics);
-  backend.reply("kafka_list_topics", () => ({ topics }));
+  // A fresh list at every call, as the backend answers.
+  backend.reply("kafka_list_topics", () => ({ topics: [...topics] }));
   backend.reply("kafka_create_topic", ({ topicName, numPartitions, replicationFactor }) => {
     topics.push(aTopic(String(topicName), { partitionCount: Number(numPartitions), replicationFactor: Number(replicationFactor) }));
     return { success: true };
@@ -36,7 +37,7 @@ export function startTopicBackend(options: { readOnly?: boolean; topics?: Topic[
   backend.reply("kafka_get_topic_details", ({ topicName }): TopicDetails => {
     const topic = topics.find((t) => t.name === topicName);
     if (!topic) throw { code: "TOPIC_ERROR", message: `Topic not found: ${String(topicName)}` };
-    return { ...topic, config: {}, partitions: [] };
+    return { ...topic, config: {}, partitions: [], offlinePartitions: 0, underReplicatedPartitions: 0 };
   });
   backend.reply("kafka_get_topic_config", ({ topicName }) => ({ configs: backend.configs.get(String(topicName)) ?? [] }));
   backend.reply("kafka_update_topic_config", ({ topicName, configKey, configValue }) => {

@@ -1,6 +1,13 @@
 import type { Topic } from "@/backend";
 
-/** Topics whose name contains the search text (case ignored), internal ones only when asked; list order kept. */
+const byName = new Intl.Collator().compare;
+
+/** The topics in the user's name order. */
+export function sortedTopics(topics: readonly Topic[]): Topic[] {
+  return [...topics].sort((a, b) => byName(a.name, b.name));
+}
+
+/** Topics whose name contains the search text (case ignored), internal ones only when asked; their order kept. */
 export function visibleTopics(topics: readonly Topic[], search: string, showInternal: boolean): Topic[] {
   const needle = search.toLowerCase();
   return topics.filter((topic) => (showInternal || !topic.isInternal) && topic.name.toLowerCase().includes(needle));

@@ -11,6 +11,9 @@ export interface NewTopic {
   readonly replication: string;
 }
 
+/** A failed create carries its error text, for the dialog the user is in. */
+export type CreateOutcome = { readonly created: true } | { readonly created: false; readonly error: string };
+
 /** The topic list with its create and delete; they share one busy flag with the loading. */
 export function useTopicManagement(clusterId: string, isConnected: boolean) {
   const log = useActivityLog(appActivityLog);
@@ -35,8 +38,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
     if (isConnected) void load();
   }, [isConnected, load]);
 
-  /** Tells whether the topic was created. */
-  const create = async ({ name, partitions: partitionsText, replication }: NewTopic): Promise<boolean> => {
+  const create = async ({ name, partitions: partitionsText, replication }: NewTopic): Promise<CreateOutcome> => {
     const partitions = countFromField(partitionsText, 3);
     const factor = countFromField(replication, 1);
     setBusy(true);
@@ -49,7 +51,7 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
       setSuccess(`Topic "${name}" created successfully`);
       void load();
       void refreshNavigatorTopics(clusterId);
-      return true;
+      return { created: true };
     } catch (rejection) {
       const text = rejectionText(rejection);
       log.error(failureEntry("Failed to create topic: ", text, "Failed to create topic: "), {
@@ -57,9 +59,8 @@ export function useTopicManagement(clusterId: string, isConnected: boolean) {
         durationMs: elapsedSince(start),
         details: [`Topic: ${name}`, `Partitions: ${partitions}`, `Replication: ${factor}`, `Error: ${text}`].join("\n"),
       });
-      setError(text);
       setBusy(false);
-      return false;
+      return { created: false, error: text };
     }
   };
 

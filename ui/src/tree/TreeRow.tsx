@@ -76,6 +76,7 @@ function TreeRowView<N extends TreeNodeBase>(props: TreeRowProps<N>) {
     <div
       role="treeitem"
       aria-label={node.name}
+      aria-level={level + 1}
       aria-expanded={expandable ? expanded : undefined}
       aria-selected={state.isSelected}
       tabIndex={-1}

@@ -4,3 +4,4 @@ export { menuPosition, TreeContextMenu, type TreeContextMenuProps } from "./Tree
 export { handleTreeKey, useTreeNavigation, type TreeNavigationInputs } from "./use-tree-navigation";
 export { isExpandable, visibleRows, type VisibleRow } from "./visible-rows";
 export type { ContextMenuItem, TreeIcon, TreeIconMap, TreeNodeBase, TreeNodeState, TreeStateAccessors } from "./types";
+export { TREE_OVERSCAN_PX, TREE_ROW_HEIGHT_PX, WindowedRows, type WindowedRowsProps } from "./WindowedRows";

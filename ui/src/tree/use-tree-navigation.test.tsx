@@ -182,3 +182,12 @@ describe("moving through the tree with the keyboard", () => {
     expect(tree.focusedId()).toBe("staging-cluster");
   });
 });
+
+describe("the keyboard focus", () => {
+  it("stays on the tree's body when a row is focused, so the keys outlive a row that leaves the page", () => {
+    const { body } = open(allOpen);
+    const row = screen.getByRole("treeitem", { name: "orders" });
+    act(() => row.focus());
+    expect(document.activeElement).toBe(body);
+  });
+});

@@ -101,10 +101,20 @@ export function useTreeNavigation<N extends TreeNodeBase>(inputs: TreeNavigation
       if (isEditable(event.target)) return;
       void handleTreeKey(event, latest.current);
     };
+    // A row a pointer focused may leave the page when the rows scroll out of view, taking the keyboard
+    // focus with it; the body keeps it instead, so the keys go on working wherever the rows are.
+    const onFocusIn = (event: FocusEvent) => {
+      if (event.target instanceof HTMLElement && event.target.getAttribute("role") === "treeitem") body.focus({ preventScroll: true });
+    };
     body.addEventListener("keydown", onKeyDown);
-    return () => body.removeEventListener("keydown", onKeyDown);
+    body.addEventListener("focusin", onFocusIn);
+    return () => {
+      body.removeEventListener("keydown", onKeyDown);
+      body.removeEventListener("focusin", onFocusIn);
+    };
   }, [body]);
 
   const containerRef = useCallback((element: HTMLElement | null) => setBody(element), []);
-  return { containerRef };
+  /** The attached body, for rows drawn inside it as their scrolling parent. */
+  return { containerRef, body };
 }
