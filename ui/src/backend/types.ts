@@ -99,13 +99,19 @@ export interface Partition {
   readonly leader: number;
   readonly replicas: readonly number[];
   readonly isr: readonly number[];
-  readonly earliestOffset: number;
-  readonly latestOffset: number;
+  /** null when the partition's leader could not be asked. */
+  readonly earliestOffset: number | null;
+  readonly latestOffset: number | null;
 }
 
 export interface TopicDetails extends Topic {
   readonly config: Readonly<Record<string, string>>;
   readonly partitions: readonly Partition[];
+  /** Partitions without a leader (`leader` -1). */
+  readonly offlinePartitions: number;
+  readonly underReplicatedPartitions: number;
+  /** false when some partition's watermarks are unknown; absent otherwise. */
+  readonly messagesComplete?: boolean;
 }
 
 export interface ConfigEntry {
@@ -114,7 +120,7 @@ export interface ConfigEntry {
   readonly isDefault: boolean;
 }
 
-/** `isController` marks the broker that answered the metadata request; no controller lookup is made. */
+/** `isController` marks the active controller, and no broker when the cluster does not say which one it is. */
 export interface ClusterInfoBroker {
   readonly id: number;
   readonly host: string;
@@ -130,8 +136,11 @@ export type BrokerInfo = ClusterInfoBroker;
 export interface ConsumerGroup {
   readonly groupId: string;
   readonly state: string;
-  readonly memberCount: number;
-  readonly totalLag: number;
+  // null: the brokers did not answer it.
+  readonly memberCount: number | null;
+  readonly totalLag: number | null;
+  // false when totalLag misses some partitions' lag.
+  readonly lagComplete?: boolean;
 }
 
 export interface TopicPartitionAssignment {
@@ -150,8 +159,8 @@ export interface ConsumerGroupOffset {
   readonly topic: string;
   readonly partition: number;
   readonly committedOffset: number;
-  readonly logEndOffset: number;
-  readonly lag: number;
+  readonly logEndOffset: number | null;
+  readonly lag: number | null;
 }
 
 export interface ConsumerGroupDetails {
@@ -163,7 +172,8 @@ export interface ConsumerGroupDetails {
   readonly members: readonly ConsumerGroupMember[];
   readonly offsets: readonly ConsumerGroupOffset[];
   readonly subscribedTopics: readonly string[];
-  readonly totalLag: number;
+  readonly totalLag: number | null;
+  readonly lagComplete?: boolean;
 }
 
 // Responses ----------------------------------------------------------------
@@ -188,7 +198,8 @@ export interface KafkaConnectResponse {
   readonly success: boolean;
   readonly clusterId: string;
   readonly brokerCount: number;
-  readonly controllerId: number;
+  /** Null when the cluster does not name its controller (KRaft with several voters). */
+  readonly controllerId: number | null;
   readonly clusterName?: string;
   readonly error?: string;
 }
@@ -204,6 +215,10 @@ export interface HealthCheckResponse {
   readonly healthy: boolean;
   readonly clusterId: string;
   readonly latencyMs: number;
+  /** Brokers this connection saw earlier that the cluster no longer lists. */
+  readonly missingBrokers: readonly number[];
+  readonly offlinePartitions: number;
+  readonly underReplicatedPartitions: number;
 }
 
 export interface ListTopicsResponse {
@@ -216,11 +231,14 @@ export interface ConfigResponse {
 
 export interface ClusterInfoResponse {
   readonly clusterId: string;
-  readonly controllerId: number;
+  /** null when the brokers do not say which node is the active controller (KRaft). */
+  readonly controllerId: number | null;
   readonly brokers: readonly ClusterInfoBroker[];
   readonly topicCount: number;
   readonly totalPartitions: number;
   readonly underReplicatedPartitions: number;
+  readonly missingBrokers: readonly number[];
+  readonly offlinePartitions: number;
 }
 
 export interface BrokerVersionResponse {
@@ -231,11 +249,14 @@ export interface BrokerVersionResponse {
 
 export interface ListBrokersResponse {
   readonly brokers: readonly BrokerInfo[];
-  readonly controllerId: number;
+  readonly controllerId: number | null;
+  readonly missingBrokers: readonly number[];
 }
 
 export interface ListConsumerGroupsResponse {
   readonly groups: readonly ConsumerGroup[];
+  /** False when a broker did not answer the listing; absent when every broker did. */
+  readonly groupsComplete?: false;
 }
 
 export interface StartConsumingResponse {

@@ -39,6 +39,48 @@ describe("a health check cycle", () => {
     ]);
   });
 
+  it.each([
+    [{ missingBrokers: [3] }, "broker 3 not reachable"],
+    [{ missingBrokers: [2, 3], offlinePartitions: 4 }, "brokers 2, 3 not reachable, 4 offline partitions"],
+    [{ offlinePartitions: 1, underReplicatedPartitions: 7 }, "1 offline partition, 7 under-replicated partitions"],
+    [{ underReplicatedPartitions: 1 }, "1 under-replicated partition"],
+    [{}, "not healthy"],
+  ])("keeps a degraded cluster that answers connected, and warns what it lacks: %j", async (degraded, problems) => {
+    const backend = startFakeBackend().reply("kafka_health_check", ({ clusterId }) => ({
+      healthy: false,
+      clusterId,
+      latencyMs: 5,
+      missingBrokers: [],
+      offlinePartitions: 0,
+      underReplicatedPartitions: 0,
+      ...degraded,
+    }));
+    savedClusters(aCluster("prod", { name: "Production" }));
+    connectedSince("prod");
+    const checks = monitor();
+    for (let cycle = 0; cycle < 5; ++cycle) await checks.runCycle();
+    expect(connectionStateOf("prod")?.status).toBe("connected");
+    expect(backend.commandNames().filter((name) => name !== "kafka_health_check")).toEqual([]);
+    expect(logged().at(-1)).toMatchObject({
+      level: "warning",
+      message: `Health check for Production: ${problems}`,
+      details: "Cluster: Production\nLatency: 5ms",
+      category: "health-check",
+    });
+  });
+
+  it("tells a reconnected cluster that is still degraded", async () => {
+    const backend = failingChecks(startFakeBackend()).connects({ success: false });
+    savedClusters(aCluster("prod"));
+    connectedSince("prod");
+    const checks = monitor();
+    await checks.runCycle();
+    backend.reply("kafka_health_check", ({ clusterId }) => ({ healthy: false, clusterId, latencyMs: 2, missingBrokers: [1], offlinePartitions: 0, underReplicatedPartitions: 0 }));
+    await checks.runCycle();
+    expect(connectionStateOf("prod")?.status).toBe("connected");
+    expect(loggedMessages().slice(-2)).toEqual(["info: Reconnected to prod", "warning: Health check for prod: broker 1 not reachable"]);
+  });
+
   it("with the default three attempts reconnects three times, then marks the cluster lost", async () => {
     const backend = failingChecks(startFakeBackend()).connects({ success: false, error: "still down" });
     savedClusters(aCluster("prod", { name: "Production" }));

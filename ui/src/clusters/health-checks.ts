@@ -1,4 +1,4 @@
-import { backend, rejectionText } from "@/backend";
+import { backend, rejectionText, type HealthCheckResponse } from "@/backend";
 import { categoryLog, elapsedMs } from "./activity";
 import {
   clusterName,
@@ -51,6 +51,21 @@ async function reconnect(clusterId: string): Promise<boolean> {
   }
 }
 
+/** What an answering cluster lacks, in the order a reader acts on it; empty when it lacks nothing. */
+export function degradation(answer: HealthCheckResponse): string[] {
+  const problems: string[] = [];
+  const missing = answer.missingBrokers ?? [];
+  if (missing.length === 1) problems.push(`broker ${missing[0]} not reachable`);
+  else if (missing.length > 1) problems.push(`brokers ${missing.join(", ")} not reachable`);
+  const offline = answer.offlinePartitions ?? 0;
+  if (offline > 0) problems.push(`${offline} offline partition${offline === 1 ? "" : "s"}`);
+  const underReplicated = answer.underReplicatedPartitions ?? 0;
+  if (underReplicated > 0) problems.push(`${underReplicated} under-replicated partition${underReplicated === 1 ? "" : "s"}`);
+  // An answer that says unhealthy without saying why is still no all-clear.
+  if (problems.length === 0 && answer.healthy === false) problems.push("not healthy");
+  return problems;
+}
+
 export function createHealthChecks(environment: HealthCheckEnvironment): HealthChecks {
   const now = environment.now ?? (() => performance.now());
   const failures = new Map<string, number>();
@@ -62,12 +77,9 @@ export function createHealthChecks(environment: HealthCheckEnvironment): HealthC
     const stillWatched = () => connectionSession(clusterId) === session && isConnected(connectionStateOf(clusterId));
     const start = now();
 
-    let latencyMs: number;
+    let answer: HealthCheckResponse;
     try {
-      const answer = await withTimeout(backend.healthCheck({ clusterId }));
-      // The backend rejects every failed check; an unhealthy answer is read as one all the same.
-      if (answer.healthy === false) throw new Error("Connection lost");
-      latencyMs = answer.latencyMs;
+      answer = await withTimeout(backend.healthCheck({ clusterId }));
     } catch (failure) {
       if (stillWatched()) await failed(clusterId, rejectionText(failure, "Connection lost"), start, session);
       return;
@@ -76,12 +88,16 @@ export function createHealthChecks(environment: HealthCheckEnvironment): HealthC
     failures.delete(clusterId);
     const label = labelOf(clusterId);
     const durationMs = elapsedMs(start, now());
+    const details = `Cluster: ${label}\nLatency: ${answer.latencyMs}ms`;
     if (statusAtStart === "reconnecting") {
       updateClusterConnectionStatus(clusterId, "connected");
       log.info(`Reconnected to ${label}`, { durationMs });
-    } else {
-      log.debug(`Health check OK: ${label}`, { details: `Cluster: ${label}\nLatency: ${latencyMs}ms`, durationMs });
     }
+    // A cluster that answers with brokers missing or partitions without a leader is
+    // reachable, so nothing reconnects; but it gets no all-clear either.
+    const problems = degradation(answer);
+    if (problems.length > 0) log.warning(`Health check for ${label}: ${problems.join(", ")}`, { details, durationMs });
+    else if (statusAtStart !== "reconnecting") log.debug(`Health check OK: ${label}`, { details, durationMs });
   }
 
   async function failed(clusterId: string, text: string, start: number, session: number): Promise<void> {

@@ -3,6 +3,7 @@ import { Check, Copy, Crown, Loader2, Server } from "lucide-react";
 import { backend, type BrokerInfo } from "@/backend";
 import { Button } from "@/components/button";
 import { IconButton } from "@/components/icon-button";
+import { UnknownController } from "./cluster-health";
 import { LoadFailure, NotConnected, Loading } from "./view-states";
 import { useBrokerVersions } from "./use-broker-versions";
 import { useLoad } from "./use-load";
@@ -15,7 +16,7 @@ export interface BrokerDetailProps {
 
 interface FoundBroker {
   readonly broker: BrokerInfo;
-  readonly controllerId: number;
+  readonly controllerId: number | null;
 }
 
 export function BrokerDetail({ clusterId, brokerId, isConnected }: BrokerDetailProps) {
@@ -34,13 +35,13 @@ export function BrokerDetail({ clusterId, brokerId, isConnected }: BrokerDetailP
   if (!value) return null;
 
   const { broker } = value;
-  const isController = broker.id === value.controllerId;
+  const isController = value.controllerId !== null && broker.id === value.controllerId;
   const version = versions.versions.get(broker.id);
   const cards: [string, ReactNode][] = [
     ["Host", broker.host],
     ["Port", broker.port],
     ["Rack", broker.rack || <span className="text-muted-foreground">Not configured</span>],
-    ["Controller Status", isController ? "Yes" : "No"],
+    ["Controller Status", value.controllerId === null ? <UnknownController /> : isController ? "Yes" : "No"],
   ];
   return (
     <div className="flex h-full flex-col gap-4 overflow-auto p-4">

@@ -10,9 +10,11 @@ export interface BrokerTableProps {
   readonly brokers: readonly ClusterInfoBroker[];
   readonly versions: ReturnType<typeof useBrokerVersions>;
   readonly onShowConfig: (brokerId: number) => void;
+  /** Brokers this connection saw earlier that the cluster no longer lists. */
+  readonly missing?: readonly number[];
 }
 
-export function BrokerTable({ brokers, versions, onShowConfig }: BrokerTableProps) {
+export function BrokerTable({ brokers, versions, onShowConfig, missing = [] }: BrokerTableProps) {
   const anyFetching = versions.fetching.size > 0;
   return (
     <section className="flex flex-col gap-2">
@@ -73,6 +75,19 @@ export function BrokerTable({ brokers, versions, onShowConfig }: BrokerTableProp
               </TableRow>
             );
           })}
+          {missing.map((id) => (
+            <TableRow key={`missing-${id}`} data-broker={id} data-missing="true">
+              <TableCell>
+                <span className="inline-flex size-6 items-center justify-center rounded bg-muted text-xs">{id}</span>
+              </TableCell>
+              <TableCell colSpan={6}>
+                <Badge variant="outline" className="border-red-500/50 text-red-600 dark:text-red-400">
+                  Not reachable
+                </Badge>
+                <span className="ml-2 text-xs text-muted-foreground">seen earlier on this connection</span>
+              </TableCell>
+            </TableRow>
+          ))}
         </TableBody>
       </Table>
     </section>

@@ -5,6 +5,7 @@ import { Button } from "@/components/button";
 import { cn } from "@/lib/cn";
 import { BrokerConfigPanel } from "./BrokerConfigPanel";
 import { BrokerTable } from "./BrokerTable";
+import { healthLines, UnknownController, type HealthTone } from "./cluster-health";
 import { useBrokerConfig } from "./use-broker-config";
 import { useBrokerVersions } from "./use-broker-versions";
 
@@ -73,26 +74,26 @@ export function ClusterDashboard({ clusterId, isConnected, clusterName }: Cluste
           </p>
           <p>
             <span className="text-muted-foreground">Controller </span>
-            {`Broker ${info.controllerId}`}
+            {info.controllerId === null ? <UnknownController /> : `Broker ${info.controllerId}`}
           </p>
         </section>
-        <BrokerTable brokers={info.brokers} versions={versions} onShowConfig={(id) => void panel.open(id)} />
+        <BrokerTable brokers={info.brokers} missing={info.missingBrokers} versions={versions} onShowConfig={(id) => void panel.open(id)} />
         <section className="rounded-lg border p-3 text-sm">
           <h3 className="mb-2 font-medium">Health Status</h3>
-          <p className="flex items-center gap-2">
-            <span className="size-2 rounded-full bg-green-500" />
-            All brokers online
-          </p>
-          <p className="flex items-center gap-2">
-            <span className={cn("size-2 rounded-full", underReplicated === 0 ? "bg-green-500" : "bg-yellow-500")} />
-            {underReplicated === 0 ? "All partitions replicated" : `${underReplicated} under-replicated`}
-          </p>
+          {healthLines(info).map((line) => (
+            <p key={line.id} data-health={line.id} className="flex items-center gap-2">
+              <span className={cn("size-2 rounded-full", dotClasses[line.tone])} />
+              {line.text}
+            </p>
+          ))}
         </section>
       </div>
       {panel.brokerId !== null && <BrokerConfigPanel panel={panel} />}
     </div>
   );
 }
+
+const dotClasses: Readonly<Record<HealthTone, string>> = { green: "bg-green-500", yellow: "bg-yellow-500", red: "bg-red-500" };
 
 function useClusterInfo(clusterId: string, isConnected: boolean) {
   const [info, setInfo] = useState<ClusterInfoResponse | null>(null);

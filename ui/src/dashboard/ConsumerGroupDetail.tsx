@@ -3,6 +3,7 @@ import { FileText, Users } from "lucide-react";
 import { backend, type ConsumerGroupDetails } from "@/backend";
 import { Badge } from "@/components/badge";
 import { cn } from "@/lib/cn";
+import { formatPartialTotal, UNKNOWN_TEXT } from "@/lib/unknown-number";
 import { GroupMembers, GroupOffsets } from "./GroupSections";
 import { grouped, groupStateTone, toneClasses } from "./format";
 import { useLoad } from "./use-load";
@@ -26,11 +27,13 @@ export function ConsumerGroupDetail({ clusterId, groupId, isConnected }: Consume
 }
 
 function GroupView({ group }: { readonly group: ConsumerGroupDetails }) {
-  const cells: [string, string, boolean][] = [
+  const lag = formatPartialTotal(group.totalLag, group.lagComplete, grouped);
+  const lagging = (group.totalLag ?? 0) > 0;
+  const cells: [string, string, boolean, string?][] = [
     ["Protocol Type", group.protocolType || "-", false],
     ["Protocol", group.protocol || "-", false],
     ["Coordinator", group.coordinatorId >= 0 ? `Broker ${group.coordinatorId}` : "-", false],
-    ["Total Lag", grouped(group.totalLag), group.totalLag > 0],
+    ["Total Lag", lag.text, lagging, lag.title],
   ];
   return (
     <div className="flex h-full flex-col gap-4 overflow-auto p-4">
@@ -41,15 +44,24 @@ function GroupView({ group }: { readonly group: ConsumerGroupDetails }) {
           {group.state.toUpperCase()}
         </Badge>
         <span className="text-sm text-muted-foreground">{`${group.members.length} members`}</span>
-        {group.totalLag > 0 && <span className="text-sm text-yellow-600 dark:text-yellow-400">{`${grouped(group.totalLag)} lag`}</span>}
+        {lagging && (
+          <span className="text-sm text-yellow-600 dark:text-yellow-400" title={lag.title}>
+            {`${lag.text} lag`}
+          </span>
+        )}
       </header>
       <section className="rounded-lg border p-3">
         <h3 className="mb-2 text-sm font-medium">Group Information</h3>
         <div className="grid grid-cols-4 gap-3">
-          {cells.map(([label, text, warn]) => (
+          {cells.map(([label, text, warn, title]) => (
             <div key={label} data-cell={label}>
               <p className="text-xs uppercase text-muted-foreground">{label}</p>
-              <p className={cn("text-sm", warn && "text-yellow-600 dark:text-yellow-400")}>{text}</p>
+              <p
+                className={cn("text-sm", warn && "text-yellow-600 dark:text-yellow-400", text === UNKNOWN_TEXT && "text-muted-foreground")}
+                title={title}
+              >
+                {text}
+              </p>
             </div>
           ))}
         </div>
@@ -68,7 +80,7 @@ function GroupView({ group }: { readonly group: ConsumerGroupDetails }) {
         </section>
       )}
       <GroupMembers members={group.members} />
-      {group.offsets.length > 0 && <GroupOffsets offsets={group.offsets} totalLag={group.totalLag} />}
+      {group.offsets.length > 0 && <GroupOffsets offsets={group.offsets} totalLag={group.totalLag} lagComplete={group.lagComplete} />}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import type { ConsumerGroupMember, ConsumerGroupOffset } from "@/backend";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
 import { cn } from "@/lib/cn";
+import { formatKnown, formatPartialTotal } from "@/lib/unknown-number";
 import { grouped } from "./format";
 
 export function GroupMembers({ members }: { readonly members: readonly ConsumerGroupMember[] }) {
@@ -32,14 +33,27 @@ export function GroupMembers({ members }: { readonly members: readonly ConsumerG
   );
 }
 
-const lagTone = (lag: number) => (lag > 0 ? "text-yellow-600 dark:text-yellow-400" : "text-green-600 dark:text-green-400");
+const lagTone = (lag: number | null) =>
+  lag === null ? "text-muted-foreground" : lag > 0 ? "text-yellow-600 dark:text-yellow-400" : "text-green-600 dark:text-green-400";
 
-export function GroupOffsets({ offsets, totalLag }: { readonly offsets: readonly ConsumerGroupOffset[]; readonly totalLag: number }) {
+export function GroupOffsets({
+  offsets,
+  totalLag,
+  lagComplete,
+}: {
+  readonly offsets: readonly ConsumerGroupOffset[];
+  readonly totalLag: number | null;
+  readonly lagComplete?: boolean;
+}) {
+  const total = formatPartialTotal(totalLag, lagComplete, grouped);
   return (
     <section className="flex flex-col gap-2">
       <h3 className="text-sm font-medium">{`Partition Offsets (${offsets.length})`}</h3>
-      <div className={cn("rounded-md border px-3 py-2 text-sm", totalLag > 0 && "border-yellow-500/50 bg-yellow-500/10")}>
-        Total Lag: <span className="font-medium">{grouped(totalLag)}</span>
+      <div className={cn("rounded-md border px-3 py-2 text-sm", (totalLag ?? 0) > 0 && "border-yellow-500/50 bg-yellow-500/10")}>
+        Total Lag:{" "}
+        <span className={cn("font-medium", totalLag === null && "text-muted-foreground")} title={total.title}>
+          {total.text}
+        </span>
       </div>
       <Table>
         <TableHeader>
@@ -57,8 +71,8 @@ export function GroupOffsets({ offsets, totalLag }: { readonly offsets: readonly
               <TableCell>{offset.topic}</TableCell>
               <TableCell>{offset.partition}</TableCell>
               <TableCell>{grouped(offset.committedOffset)}</TableCell>
-              <TableCell>{grouped(offset.logEndOffset)}</TableCell>
-              <TableCell className={lagTone(offset.lag)}>{grouped(offset.lag)}</TableCell>
+              <TableCell className={cn(offset.logEndOffset === null && "text-muted-foreground")}>{formatKnown(offset.logEndOffset, grouped)}</TableCell>
+              <TableCell className={lagTone(offset.lag)}>{formatKnown(offset.lag, grouped)}</TableCell>
             </TableRow>
           ))}
         </TableBody>

@@ -48,6 +48,35 @@ describe("the cluster dashboard", () => {
     expect(within(document.querySelector('[data-broker="2"]') as HTMLElement).getByText("eu-1")).toBeTruthy();
   });
 
+  it("names a broker seen earlier and missing now, offline partitions and an unknown controller, without an all-clear", async () => {
+    const backend = startFakeBackend();
+    const brokers = [broker(1, { rack: "rack-a" }), broker(2, { rack: "rack-b" })];
+    backend.reply("kafka_get_cluster_info", () => ({
+      clusterId: "abc-123",
+      controllerId: null,
+      brokers,
+      topicCount: 7,
+      totalPartitions: 21,
+      underReplicatedPartitions: 9,
+      missingBrokers: [3],
+      offlinePartitions: 2,
+    }));
+    render(<ClusterDashboard clusterId="c1" isConnected />);
+    expect(await screen.findByText("Broker 3 not reachable (seen earlier on this connection)")).toBeTruthy();
+    expect(screen.queryByText("All brokers online")).toBeNull();
+    expect(document.querySelector('[data-health="brokers"] span')!.className).toContain("red");
+    expect(screen.getByText("2 offline partitions (no leader)")).toBeTruthy();
+    expect(screen.getByText("9 under-replicated")).toBeTruthy();
+    const controller = screen.getByTitle("The brokers do not report which node is the active controller");
+    expect(controller.textContent).toBe("Unknown");
+    expect(screen.queryByText("Broker null")).toBeNull();
+    expect(within(document.querySelector('[data-broker="2"]') as HTMLElement).getByText("rack-b")).toBeTruthy();
+    const gone = document.querySelector('[data-broker="3"]') as HTMLElement;
+    expect(gone.dataset.missing).toBe("true");
+    expect(within(gone).getByText("Not reachable")).toBeTruthy();
+    expect(within(gone).queryByRole("button")).toBeNull();
+  });
+
   it("shows a failed load as its text alone", async () => {
     startDashboardBackend().rejectWith("kafka_get_cluster_info", { code: "NOT_CONNECTED", message: "Cluster not connected" });
     render(<ClusterDashboard clusterId="c1" isConnected />);
@@ -146,6 +175,17 @@ describe("the broker detail view", () => {
     await u.click(button("Show Version"));
     expect(await screen.findByText("Unknown")).toBeTruthy();
   });
+
+  it("shows its rack and an unknown controller status when the brokers do not name the controller", async () => {
+    const backend = startFakeBackend();
+    backend.reply("kafka_list_brokers", () => ({ brokers: [broker(3, { rack: "rack-c" })], controllerId: null, missingBrokers: [] }));
+    render(<BrokerDetail clusterId="c1" brokerId={3} isConnected />);
+    await screen.findByText("rack-c");
+    const status = document.querySelector('[data-card="Controller Status"]') as HTMLElement;
+    expect(within(status).getByTitle("The brokers do not report which node is the active controller").textContent).toBe("Unknown");
+    expect(within(document.querySelector('[data-card="Rack"]') as HTMLElement).getByText("rack-c")).toBeTruthy();
+    expect(screen.queryByText("Controller")).toBeNull();
+  });
 });
 
 describe("the consumer group detail view", () => {
@@ -196,6 +236,33 @@ describe("the consumer group detail view", () => {
     expect(screen.getByText("Subscribed Topics (1)")).toBeTruthy();
     expect(screen.getByText("Partition Offsets (1)")).toBeTruthy();
     expect(screen.getByText(`${(1500).toLocaleString()} lag`)).toBeTruthy();
+  });
+
+  it("shows an unread log end and lag as Unknown and a total that misses them with a plus", async () => {
+    showGroup(
+      group({
+        offsets: [
+          { topic: "orders", partition: 0, committedOffset: 10, logEndOffset: 1510, lag: 1500 },
+          { topic: "orders", partition: 1, committedOffset: 4, logEndOffset: null, lag: null },
+        ],
+        totalLag: 1500,
+        lagComplete: false,
+      }),
+    );
+    const partial = `${(1500).toLocaleString()}+`;
+    const cell = within((await screen.findByText("Partition Offsets (2)")).closest("section") as HTMLElement);
+    expect(cell.getAllByText("Unknown")).toHaveLength(2);
+    expect(cell.getByText(partial).getAttribute("title")).toBe("Lag of some partitions is unknown");
+    expect(screen.getByText(`${partial} lag`).getAttribute("title")).toBe("Lag of some partitions is unknown");
+    expect(within(document.querySelector('[data-cell="Total Lag"]') as HTMLElement).getByText(partial)).toBeTruthy();
+  });
+
+  it("shows a group whose committed offsets could not be read with an unknown total lag", async () => {
+    showGroup(group({ totalLag: null, lagComplete: false }));
+    await screen.findByText("PREPARINGREBALANCE");
+    const total = within(document.querySelector('[data-cell="Total Lag"]') as HTMLElement);
+    expect(total.getByText("Unknown").className).toContain("text-muted-foreground");
+    expect(screen.queryByText(/ lag$/)).toBeNull();
   });
 
   it("asks to connect when not connected", () => {

@@ -37,6 +37,54 @@ describe("the topic detail view", () => {
     expect(screen.getByRole("tab", { name: "Publish", selected: true })).toBeTruthy();
   });
 
+  it("counts messages of the partitions it could read, marks a partial count, and shows offline and under-replicated partitions", async () => {
+    const backend = startTopicBackend();
+    const partition = (partitionId: number, leader: number, earliestOffset: number | null, latestOffset: number | null) => ({
+      partitionId,
+      leader,
+      replicas: [1, 2, 3],
+      isr: leader < 0 ? [] : [1, 2],
+      earliestOffset,
+      latestOffset,
+    });
+    const details = (partitions: ReturnType<typeof partition>[], offlinePartitions: number, messagesComplete?: boolean) => ({
+      name: "orders",
+      partitionCount: partitions.length,
+      replicationFactor: 3,
+      isInternal: false,
+      config: {},
+      partitions,
+      offlinePartitions,
+      underReplicatedPartitions: partitions.length,
+      ...(messagesComplete === false && { messagesComplete }),
+    });
+    backend.reply("kafka_get_topic_details", () => details([partition(0, 1, 5, 1005), partition(1, -1, null, null), partition(2, 2, 0, 7197)], 1, false));
+    showTopic();
+    const count = await screen.findByText("8,197+ messages");
+    expect(count.getAttribute("title")).toBe("Count of some partitions is unknown");
+    expect(screen.getByText("1 offline")).toBeTruthy();
+    expect(screen.getByText("3 under-replicated")).toBeTruthy();
+    expect(screen.queryByText(/^0 messages/)).toBeNull();
+  });
+
+  it("shows the message count as unknown when no partition could be read", async () => {
+    const backend = startTopicBackend();
+    backend.reply("kafka_get_topic_details", () => ({
+      name: "orders",
+      partitionCount: 1,
+      replicationFactor: 1,
+      isInternal: false,
+      config: {},
+      partitions: [{ partitionId: 0, leader: -1, replicas: [3], isr: [], earliestOffset: null, latestOffset: null }],
+      offlinePartitions: 1,
+      underReplicatedPartitions: 1,
+      messagesComplete: false,
+    }));
+    showTopic();
+    expect(await screen.findByText("Unknown messages")).toBeTruthy();
+    expect(screen.getByText("1 offline")).toBeTruthy();
+  });
+
   it("shows a failed load with Retry, which loads again", async () => {
     const backend = startTopicBackend();
     backend.rejectWith("kafka_get_topic_details", { code: "KAFKA_ERROR", message: "Broker unreachable" });

@@ -1,13 +1,16 @@
 import { useEffect, useState } from "react";
-import { Code, Database, FileText, HardDrive, Loader2, RefreshCw, Send, Settings } from "lucide-react";
+import { Code, Database, FileText, HardDrive, Loader2, MessageSquare, RefreshCw, Send, Settings } from "lucide-react";
+import type { TopicDetails } from "@/backend";
 import { appActivityLog, useActivityLog } from "@/activity-log";
 import { Badge } from "@/components/badge";
 import { Button } from "@/components/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/components/tabs";
 import { isClusterReadOnly, useClusters } from "@/clusters";
+import { formatPartialTotal, PARTIAL_COUNT_TITLE } from "@/lib/unknown-number";
 import { topicDetailSaveLog } from "./activity";
 import { openTopicInQueryEditor } from "./open-in-query-editor";
 import { PublishTab } from "./PublishTab";
+import { topicMessageCount } from "./topic-counts";
 import { TopicConfigEditor } from "./TopicConfigEditor";
 import { useTopicConfig, type TopicConfigEditorModel } from "./use-topic-config";
 import { useTopicDetails } from "./use-topic-details";
@@ -76,7 +79,16 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
               <HardDrive className="size-4" />
               {details.value.replicationFactor} replicas
             </span>
+            <MessageCount details={details.value} />
             {details.value.isInternal && <Badge className="bg-yellow-500/15 text-yellow-600 dark:text-yellow-400">Internal</Badge>}
+            {details.value.offlinePartitions > 0 && (
+              <Badge className="bg-red-500/15 text-red-600 dark:text-red-400" title="Partitions without a leader">{`${details.value.offlinePartitions} offline`}</Badge>
+            )}
+            {details.value.underReplicatedPartitions > 0 && (
+              <Badge className="bg-yellow-500/15 text-yellow-600 dark:text-yellow-400" title="Partitions with fewer in-sync replicas than replicas">
+                {`${details.value.underReplicatedPartitions} under-replicated`}
+              </Badge>
+            )}
           </>
         )}
         <Button variant="outline" size="sm" className="ml-auto" onClick={() => openTopicInQueryEditor(clusterId, topicName, log)}>
@@ -107,6 +119,17 @@ export function TopicDetail({ clusterId, topicName, isConnected }: TopicDetailPr
         </TabsContent>
       </Tabs>
     </div>
+  );
+}
+
+function MessageCount({ details }: { readonly details: TopicDetails }) {
+  const { total, complete } = topicMessageCount(details);
+  const shown = formatPartialTotal(total, complete, (n) => n.toLocaleString(), PARTIAL_COUNT_TITLE);
+  return (
+    <span data-count="messages" className="flex items-center gap-1 text-sm text-muted-foreground" title={shown.title}>
+      <MessageSquare className="size-4" />
+      {`${shown.text} messages`}
+    </span>
   );
 }
 
