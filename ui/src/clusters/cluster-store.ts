@@ -9,7 +9,7 @@ export interface ConnectionState {
   readonly error?: string;
   readonly connectedAt?: string;
   readonly brokerCount?: number;
-  readonly controllerId?: number;
+  readonly controllerId?: number | null;
   readonly reconnectAttempt?: number;
 }
 

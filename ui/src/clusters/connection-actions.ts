@@ -1,4 +1,5 @@
-import { backend, credentials, credentialServiceKey, rejectionText } from "@/backend";
+import { UNKNOWN_TEXT } from "@/lib/unknown-number";
+import { backend, credentials, credentialServiceKey, isCredentialNotFound, rejectionText } from "@/backend";
 import { tabStore } from "@/app-shell/tabs/tab-store";
 import { categoryLog } from "./activity";
 import {
@@ -13,6 +14,7 @@ import {
   updateClusterConnectionStatus,
   type ClusterRecord,
 } from "./cluster-store";
+import { askPassword, withdrawPasswordRequest } from "./password-prompt/password-prompt";
 import { alertsSource, queryFilesSource } from "./query-files-and-alerts";
 
 /** What the navigator hands the connection operations. */
@@ -45,6 +47,26 @@ export async function storedPassword(cluster: ClusterRecord): Promise<string | u
   return secret;
 }
 
+const usesPassword = (cluster: ClusterRecord) => cluster.authMethod.startsWith("SASL_");
+
+/**
+ * The password a connect sends: the stored one, or for a SASL cluster without one the password the user types
+ * for this connection alone (kept nowhere). Null when the user cancels; rejects when the store cannot give it.
+ */
+async function connectPassword(cluster: ClusterRecord): Promise<string | undefined | null> {
+  if (!usesPassword(cluster)) return storedPassword(cluster);
+  if (cluster.hasStoredCredential) {
+    try {
+      return await storedPassword(cluster);
+    } catch (failure) {
+      // A mark left from a password that is gone: ask, as for a cluster that never had one.
+      if (!isCredentialNotFound(failure)) throw failure;
+    }
+  }
+  const username = cluster.authConfig.type === "Sasl" ? cluster.authConfig.username : "";
+  return askPassword({ clusterId: cluster.id, clusterName: cluster.name, username });
+}
+
 /**
  * A connect that succeeded after the user cancelled or disconnected leaves a backend connection that
  * nobody shows; it is closed unless the user has connected the cluster again meanwhile.
@@ -69,7 +91,12 @@ export async function connectCluster(clusterId: string, inputs: ClusterConnectio
 
   let answer;
   try {
-    const password = await storedPassword(cluster);
+    const password = await connectPassword(cluster);
+    if (password === null) {
+      // Cancelled in the prompt; a cancel elsewhere has already said so.
+      if (isCurrent()) cancelConnect(clusterId);
+      return;
+    }
     answer = await backend.connect({ clusterId, password });
   } catch (failure) {
     if (isCurrent()) fail(rejectionText(failure));
@@ -91,7 +118,7 @@ export async function connectCluster(clusterId: string, inputs: ClusterConnectio
     brokerCount: answer.brokerCount,
     controllerId: answer.controllerId,
   });
-  log.info(`Connected to cluster ${name}`, { details: `${answer.brokerCount} broker(s), controller: ${answer.controllerId}` });
+  log.info(`Connected to cluster ${name}`, { details: `${answer.brokerCount} broker(s), controller: ${answer.controllerId ?? UNKNOWN_TEXT}` });
   inputs.setExpanded(`cluster:${clusterId}`, true);
   alertsSource().loadAlerts(clusterId);
   queryFilesSource().loadFiles(clusterId);
@@ -130,12 +157,14 @@ export function requestDisconnect(clusterId: string, inputs: ClusterConnectionIn
 /** The backend call in flight goes on; its late answer is ignored. */
 export function cancelConnect(clusterId: string): void {
   beginConnectionSession(clusterId);
+  withdrawPasswordRequest(clusterId);
   updateClusterConnectionStatus(clusterId, "disconnected");
   log.warning(`Connection to cluster ${quotedClusterName(clusterId)} cancelled`);
 }
 
 async function removeNow(clusterId: string, name: string, wasConnected: boolean, inputs: ClusterConnectionInputs): Promise<void> {
   beginConnectionSession(clusterId);
+  withdrawPasswordRequest(clusterId);
   const tabs = tabStore.getState();
   if (tabs.getTabsForCluster(clusterId).length > 0) tabs.closeTabsForCluster(clusterId);
   if (wasConnected || isConnected(connectionStateOf(clusterId))) {

@@ -22,6 +22,7 @@ export { useClusterConnection, type ClusterConnection } from "./use-cluster-conn
 export type { ClusterConnectionInputs, PendingConfirm } from "./connection-actions";
 export { ClusterEditorDialog, type ClusterEditorDialogProps } from "./editor/ClusterEditorDialog";
 export { HealthMonitor } from "./HealthMonitor";
+export { PasswordPrompt } from "./password-prompt/PasswordPrompt";
 export {
   provideAlerts,
   provideQueryFiles,

@@ -56,6 +56,15 @@ describe("connecting a cluster", () => {
     restoreAlerts();
   });
 
+  it("logs a controller the cluster does not name as unknown", async () => {
+    startFakeBackend().connects({ brokerCount: 3, controllerId: null });
+    savedClusters(aCluster("prod", { name: "Production" }));
+    const { current } = connection();
+    await act(() => current().handleConnect("prod"));
+    expect(connectionStateOf("prod")).toMatchObject({ status: "connected", brokerCount: 3, controllerId: null });
+    expect(logged().at(-1)).toMatchObject({ message: 'Connected to cluster "Production"', details: "3 broker(s), controller: Unknown" });
+  });
+
   it("is connecting while the backend has not answered", async () => {
     const backend = startFakeBackend();
     const answer = backend.answersLater("kafka_connect");
@@ -75,7 +84,6 @@ describe("connecting a cluster", () => {
 
   it.each([
     ["a SASL cluster with a stored password sends it", aSaslCluster("prod", { hasStoredCredential: true }), [{ clusterId: "prod", password: "s3cret" }]],
-    ["a SASL cluster without one sends none", aSaslCluster("prod"), [{ clusterId: "prod" }]],
     ["a cluster without authentication never reads the store", aCluster("prod", { hasStoredCredential: true }), [{ clusterId: "prod" }]],
   ])("%s", async (_, cluster, sent) => {
     const backend = startFakeBackend();

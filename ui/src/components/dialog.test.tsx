@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { Dialog, DialogContent, DialogTitle } from "./dialog";
+import { Dialog, DialogContent, DialogFooter, DialogTitle } from "./dialog";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -26,6 +26,51 @@ describe("Dialog", () => {
     expect(dialog.dataset.slot).toBe("dialog-content");
     await userEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onOpenChange).toHaveBeenCalledWith(false, expect.anything());
+  });
+
+  function formDialog(canSubmit: boolean) {
+    const onSubmit = vi.fn();
+    const onCancel = vi.fn();
+    render(
+      <Dialog open>
+        <DialogContent submit={{ canSubmit, onSubmit }}>
+          <DialogTitle>Rename</DialogTitle>
+          <label htmlFor="name">Name</label>
+          <input id="name" />
+          <input id="count" aria-label="Count" type="number" min={1} />
+          <DialogFooter>
+            <button type="button" onClick={onCancel}>
+              Cancel
+            </button>
+            <button type="submit" disabled={!canSubmit}>
+              Rename
+            </button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>,
+    );
+    return { onSubmit, onCancel };
+  }
+
+  it.each([
+    ["the text field, submit enabled", "Name", true, 1],
+    ["a number field below its minimum, submit enabled", "Count", true, 1],
+    ["the text field, submit disabled", "Name", false, 0],
+  ])("takes Enter in %s as its submit button", async (_, label, canSubmit, submits) => {
+    const { onSubmit, onCancel } = formDialog(canSubmit);
+    await userEvent.type(await screen.findByLabelText(label), "0{Enter}");
+    expect(onSubmit).toHaveBeenCalledTimes(submits);
+    expect(onCancel).not.toHaveBeenCalled();
+  });
+
+  it("submits from its submit button but not from its other buttons or the close cross", async () => {
+    const { onSubmit, onCancel } = formDialog(true);
+    await userEvent.click(await screen.findByRole("button", { name: "Cancel" }));
+    await userEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onCancel).toHaveBeenCalledOnce();
+    expect(onSubmit).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole("button", { name: "Rename" }));
+    expect(onSubmit).toHaveBeenCalledOnce();
   });
 });
 

@@ -82,6 +82,15 @@ export function CredentialFields({ form, onChange }: FieldsProps) {
       <>
         <TextField id="cluster-username" label="Username" placeholder="kafka-user" value={form.username} onValueChange={set("username")} />
         <PasswordFields form={form} onChange={onChange} />
+        <Label className="font-normal">
+          <Checkbox
+            id="cluster-use-tls"
+            checked={form.useTls}
+            onCheckedChange={(checked) => onChange((current) => ({ ...current, useTls: checked === true }))}
+          />
+          <span className="shrink-0 whitespace-nowrap">Use TLS</span>
+          <span className="min-w-0 text-xs text-muted-foreground">(encrypts the connection; trusts the system&apos;s certificate authorities)</span>
+        </Label>
       </>
     );
   }

@@ -48,6 +48,16 @@ describe("adding a cluster", () => {
     expect(logged().every((entry) => entry.category === "connection")).toBe(true);
   });
 
+  it("saves on Enter in a field once Save is enabled, and not before", async () => {
+    const backend = startFakeBackend().reply("kafka_save_cluster", () => ({ success: true, clusterId: "c-1" }));
+    const { user, onSaved } = openEditor();
+    await user.type(field("Cluster Name"), "Staging{Enter}");
+    expect(backend.argsOf("kafka_save_cluster")).toEqual([]);
+    await user.type(field("Bootstrap Servers"), "b1:9092{Enter}");
+    await waitFor(() => expect(onSaved).toHaveBeenCalledOnce());
+    expect(backend.argsOf("kafka_save_cluster")).toMatchObject([{ name: "Staging", bootstrapServers: ["b1:9092"] }]);
+  });
+
   it("hands a SASL password to the credential store and marks the new cluster", async () => {
     const backend = startFakeBackend().reply("kafka_save_cluster", () => ({ success: true, clusterId: "c-1" }));
     const { user, onSaved } = openEditor();
@@ -216,5 +226,48 @@ describe("editing a cluster", () => {
     expect(screen.getByLabelText("Password")).toBeTruthy();
     act(() => updateCluster("prod", { hasStoredCredential: true }));
     expect(screen.getByText("Password stored securely")).toBeTruthy();
+  });
+});
+
+describe("the TLS switch of the SASL methods", () => {
+  const tlsSwitch = () => screen.queryByRole("checkbox", { name: /Use TLS/ });
+
+  it("is offered only for SASL, on for a new cluster, and is sent with the save and the test", async () => {
+    const backend = startFakeBackend()
+      .reply("kafka_save_cluster", () => ({ success: true, clusterId: "c-1" }))
+      .reply("kafka_test_connection", () => ({ success: true, brokerCount: 1, latencyMs: 3 }));
+    const { user, onSaved } = openEditor();
+    await user.type(field("Cluster Name"), "Managed");
+    await user.type(field("Bootstrap Servers"), "kafka.example.com:9096");
+    expect(tlsSwitch()).toBeNull();
+    await chooseMethod(user, "SASL PLAIN");
+    expect(tlsSwitch()?.getAttribute("aria-checked")).toBe("true");
+    await user.click(button("Test Connection"));
+    await screen.findByText(/Connected!/);
+    await user.click(tlsSwitch()!);
+    await user.click(tlsSwitch()!);
+    await chooseMethod(user, "SSL/TLS Certificates");
+    expect(tlsSwitch()).toBeNull();
+    await chooseMethod(user, "SASL SCRAM-SHA-512");
+    await user.click(tlsSwitch()!);
+    await user.click(button("Save"));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+
+    expect(backend.argsOf("kafka_test_connection")[0]).toMatchObject({ authMethod: "SASL_PLAIN", useTls: true });
+    expect(backend.argsOf("kafka_save_cluster")[0]).toMatchObject({ authMethod: "SASL_SCRAM_512", useTls: false });
+  });
+
+  it.each([
+    ["over TLS", true],
+    ["over plain TCP", false],
+  ])("keeps the flag of a cluster saved %s", async (_, useTls) => {
+    const backend = startFakeBackend().reply("kafka_save_cluster", ({ id }) => ({ success: true, clusterId: id }));
+    const cluster = aSaslCluster("prod", { useTls });
+    savedClusters(cluster);
+    const { user, onSaved } = openEditor(cluster);
+    expect(tlsSwitch()?.getAttribute("aria-checked")).toBe(String(useTls));
+    await user.click(button("Save"));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    expect(backend.argsOf("kafka_save_cluster")[0]).toMatchObject({ id: "prod", useTls });
   });
 });

@@ -37,10 +37,11 @@ function TestResultStrip({ result }: { result: TestResult | null }) {
 /** Adds or edits a saved cluster; the connection can be tested before it is saved. */
 export function ClusterEditorDialog(props: ClusterEditorDialogProps) {
   const { form, setForm, testResult, saveError, testing, saving, isEditing, testConnection, save } = useClusterEditor(props);
+  const canSubmit = !saving && canSave(form);
 
   return (
     <Dialog open={props.isOpen} onOpenChange={(open) => !open && props.onClose()}>
-      <DialogContent className="max-h-[calc(100vh-4rem)] overflow-y-auto sm:max-w-lg">
+      <DialogContent className="max-h-[calc(100vh-4rem)] overflow-y-auto sm:max-w-lg" submit={{ canSubmit, onSubmit: () => void save() }}>
         <DialogHeader>
           <DialogTitle>{isEditing ? "Edit Cluster" : "Add Kafka Cluster"}</DialogTitle>
         </DialogHeader>
@@ -82,7 +83,7 @@ export function ClusterEditorDialog(props: ClusterEditorDialogProps) {
             <Button variant="outline" onClick={props.onClose}>
               Cancel
             </Button>
-            <Button disabled={saving || !canSave(form)} onClick={() => void save()}>
+            <Button type="submit" disabled={!canSubmit}>
               {saving ? "Saving..." : "Save"}
             </Button>
           </div>

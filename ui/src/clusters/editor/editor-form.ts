@@ -23,6 +23,8 @@ export interface EditorForm {
   readonly hasStoredPassword: boolean;
   /** The user pressed "Change" on a stored password. */
   readonly changedStoredPassword: boolean;
+  /** SASL over TLS; the SSL method always uses TLS. */
+  readonly useTls: boolean;
   readonly caPath: string;
   readonly certPath: string;
   readonly keyPath: string;
@@ -41,6 +43,8 @@ export const emptyForm: EditorForm = {
   savePassword: false,
   hasStoredPassword: false,
   changedStoredPassword: false,
+  // A new SASL cluster sends its password encrypted unless the user turns TLS off.
+  useTls: true,
   caPath: "",
   certPath: "",
   keyPath: "",
@@ -58,6 +62,7 @@ export function formOf(cluster: ClusterRecord | undefined): EditorForm {
     servers: cluster.bootstrapServers.join(", "),
     authChoice: authChoiceOf(cluster.authMethod),
     username: config.type === "Sasl" ? config.username : "",
+    useTls: cluster.useTls,
     caPath: config.type === "Ssl" ? (config.caPath ?? "") : "",
     certPath: config.type === "Ssl" ? (config.certPath ?? "") : "",
     keyPath: config.type === "Ssl" ? (config.keyPath ?? "") : "",
@@ -92,6 +97,11 @@ export function authMethodOfForm(form: EditorForm): AuthMethod {
   return authMethodOf(form.authChoice);
 }
 
+/** The TLS flag matters only for the SASL methods; the others leave it out, which the backend reads as off. */
+function tlsFieldOf(form: EditorForm): { useTls?: boolean } {
+  return isSaslChoice(form.authChoice) ? { useTls: form.useTls } : {};
+}
+
 export function isBlank(text: string): boolean {
   return text.trim() === "";
 }
@@ -107,6 +117,7 @@ export function saveArgsOf(form: EditorForm, editedId: string | undefined): Save
     bootstrapServers: serverList(form.servers),
     authMethod: authMethodOfForm(form),
     authConfig: authConfigOf(form),
+    ...tlsFieldOf(form),
     color: form.color ?? "",
     readOnly: form.readOnly,
   };
@@ -117,6 +128,7 @@ export function testArgsOf(form: EditorForm, password: string | undefined): Test
     bootstrapServers: serverList(form.servers),
     authMethod: authMethodOfForm(form),
     authConfig: authConfigOf(form),
+    ...tlsFieldOf(form),
     ...(password !== undefined && password !== "" && { password }),
   };
 }
