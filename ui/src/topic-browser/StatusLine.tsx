@@ -1,6 +1,7 @@
 import { useRef, useState } from "react";
 import { ArrowUpToLine, Columns3, Download, Eraser, Pause } from "lucide-react";
 import { Button, PulsingDot } from "@/components";
+import { useEscapeKey } from "@/lib/use-escape-key";
 import { useOutsidePress } from "@/lib/use-outside-press";
 import type { BrowserStats } from "./buffer";
 import type { ExportFormat } from "./export";
@@ -16,6 +17,7 @@ function ExportMenu({ exporting, onExport }: { exporting: boolean; onExport: (fo
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   useOutsidePress(root, () => setOpen(false), open);
+  useEscapeKey(() => setOpen(false), open);
   return (
     <div ref={root} className="relative">
       <Button size="sm" variant="ghost" className="h-6 px-2 text-xs" disabled={exporting} onClick={() => setOpen(!open)}>

@@ -10,6 +10,7 @@ import {
   setActiveConsumerPaused,
 } from "@/consumers/registries";
 import { tabExists } from "./closing";
+import { forgetConsumerEnd, listenForConsumerEnds, takeEarlyEnd, useConsumerEndText } from "./consumer-ends";
 import { clearMessages, prependMessages, setConsumerId, setPaused, tabState } from "./store";
 
 export interface ConsumerActions {
@@ -25,10 +26,13 @@ export interface ConsumerActions {
 export function useConsumerActions(tabId: string, clusterId: string, topicName: string, onFreshList: () => void): ConsumerActions {
   const [starting, setStarting] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const endText = useConsumerEndText(tabId);
 
   const start = async () => {
     setStarting(true);
     setError(null);
+    listenForConsumerEnds();
+    forgetConsumerEnd(tabId);
     const { settings } = tabState(tabId);
     try {
       const answer = await backend.startConsuming({
@@ -56,6 +60,12 @@ export function useConsumerActions(tabId: string, clusterId: string, topicName: 
         if (arrived) prependMessages(tabId, [...arrived.messages].reverse());
         else initConsumerResults(answer.consumerId, topicName);
         tabStore.getState().setHasActiveConsumer(tabId, true);
+        // A consumer the brokers refused at once may have ended before its start was answered.
+        const ended = takeEarlyEnd(answer.consumerId);
+        if (ended) {
+          removeActiveConsumer(answer.consumerId);
+          setError(ended.message);
+        }
       }
     } catch (failure) {
       setError(rejectionText(failure));
@@ -113,5 +123,5 @@ export function useConsumerActions(tabId: string, clusterId: string, topicName: 
     }),
     [],
   );
-  return { starting, error, ...stable };
+  return { starting, error: error ?? endText, ...stable };
 }
