@@ -48,6 +48,20 @@ describe("FilteredViewCache", () => {
     tested.mockRestore();
   });
 
+  it("tests only the earlier matches for a narrower text, and nothing for a filter switched back on", () => {
+    const cache = new FilteredViewCache();
+    const buffer = prependToBuffer(emptyBuffer(), Array.from({ length: 100 }, (_, n) => message({ offset: n, value: `m-${n}` })), 100);
+    const contains = (value: string, enabled = true): MessageFilter[] => [{ id: "f", type: "text", label: "Text", enabled, value, operator: "contains" }];
+    expect(cache.view("t", buffer, contains("m-1")).length).toBe(11);
+    const tested = vi.spyOn(filters, "matchesFilters");
+    expect(offsets(cache.view("t", buffer, contains("M-12")))).toEqual([12]);
+    expect(tested).toHaveBeenCalledTimes(11);
+    expect(cache.view("t", buffer, contains("M-12", false))).toBe(buffer);
+    expect(offsets(cache.view("t", buffer, contains("M-12")))).toEqual([12]);
+    expect(tested).toHaveBeenCalledTimes(11);
+    tested.mockRestore();
+  });
+
   it("filters the whole buffer again when the filter list changes or the buffer is replaced", () => {
     const cache = new FilteredViewCache();
     const buffer = prependToBuffer(emptyBuffer(), numbered(0, 4), 10);
@@ -76,6 +90,9 @@ describe("FilteredViewCache", () => {
     { name: "the last filter disabled, then enabled again", steps: [{ filters: [text("5")] }, { add: 20, limit: 25 }, { filters: [{ ...text("5"), enabled: false }] }, { add: 10, limit: 25 }, { filters: [text("5")] }, { add: 10, limit: 25 }] },
     { name: "a clear between frames", steps: [{ filters: [text("1")] }, { add: 20, limit: 30 }, { clear: true }, { add: 5, limit: 30 }, { add: 40, limit: 30 }] },
     { name: "a frame on an earlier buffer", steps: [{ filters: [partition(2)] }, { add: 10, limit: 30 }, { add: 10, limit: 30 }, { rewind: true }, { add: 6, limit: 30 }] },
+    { name: "a text typed a character at a time, then cut back", steps: [{ filters: [text("")] }, { add: 10, limit: 50 }, { filters: [text("1")] }, { add: 40, limit: 50 }, { filters: [text("12")] }, { add: 5, limit: 50 }, { filters: [text("M-12")] }, { filters: [text("12")] }, { add: 30, limit: 50 }, { filters: [text("1")] }] },
+    { name: "a filter switched off and on over the same buffer, then another added", steps: [{ filters: [text("3")] }, { add: 30, limit: 40 }, { filters: [{ ...text("3"), enabled: false }] }, { filters: [text("3")] }, { filters: [text("3"), partition(1)] }, { add: 20, limit: 40 }, { filters: [partition(1)] }] },
+    { name: "a contains text made an equals text", steps: [{ filters: [text("m-1")] }, { add: 20, limit: 30 }, { filters: [text("m-1", "equals")] }, { filters: [text("m-11", "regex")] }] },
     { name: "a long stream through compactions", steps: [{ filters: [text("7")] }, ...Array.from({ length: 40 }, () => ({ add: 97, limit: 500 }))] },
   ];
 

@@ -5,6 +5,7 @@ import {
   addFilter,
   cleanupTab,
   consumerTabIndex,
+  filteredViewCache,
   prependMessages,
   registerTopicBrowserTab,
   setConsumerId,
@@ -15,12 +16,30 @@ import {
   updateSettings,
   useTopicBrowserTab,
 } from "./store";
+import { SlidingList } from "@/lib/sliding-list";
+import { matchesFilters } from "./filters";
 import { message } from "./test-messages";
 
 let next = 0;
 const newTab = () => `tab-store-${next++}`;
 
 describe("topic browser tab state", () => {
+  it("keeps a tab's filtered view up with its arrivals while nothing draws it", () => {
+    const tab = newTab();
+    updateSettings(tab, { maxMessages: 50 });
+    addFilter(tab, { id: "f", type: "text", label: "odd", enabled: true, value: "odd", operator: "contains" });
+    // Far more frames than the buffer holds: its whole content turns over while the tab is not shown.
+    for (let frame = 0; frame < 12; ++frame)
+      prependMessages(tab, Array.from({ length: 20 }, (_, n) => message({ offset: frame * 20 + n, value: (frame * 20 + n) % 2 ? "odd" : "even" })));
+    const { messages, filters } = tabState(tab);
+    const fullFilter = vi.spyOn(SlidingList.prototype, "filter");
+    const view = filteredViewCache.view(tab, messages, filters);
+    expect(fullFilter).not.toHaveBeenCalled();
+    fullFilter.mockRestore();
+    expect(view.toArray()).toEqual(messages.toArray().filter((m) => matchesFilters(m, filters)));
+    expect(view.length).toBe(25);
+  });
+
   it("keeps the newest messages up to the tab's maximum and counts every received one", () => {
     const tab = newTab();
     updateSettings(tab, { maxMessages: 2 });

@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import { removeConsumerResults } from "@/consumers/registries";
 import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
 import { createStore, useStoreState } from "@/state/store";
 import { emptyBuffer, FilteredViewCache, prependToBuffer, type MessageBuffer } from "./buffer";
@@ -89,6 +90,10 @@ export function prependMessages(tabId: string, messages: readonly KafkaMessage[]
       totalReceived: tab.totalReceived + messages.length,
     })),
   );
+  // The filtered view follows every arrival, also in a tab not shown: one shown again after its whole buffer turned
+  // over would otherwise filter all of it before its first frame.
+  const { messages: buffer, filters } = tabState(tabId);
+  if (filters.some((filter) => filter.enabled)) filteredViewCache.view(tabId, buffer, filters);
 }
 
 export const addFilter = (tabId: string, filter: MessageFilter) => change(tabId, (tab) => ({ ...tab, filters: [...tab.filters, filter] }));
@@ -118,14 +123,31 @@ export function updateSettings(tabId: string, updates: Partial<ConsumerSettings>
   });
 }
 
-export const setConsumerId = (tabId: string, consumerId: string | null) =>
+// The consumer each tab's list last came from. Its results (the newest messages, kept for the result lists) outlive
+// its stop; they go when the tab starts another consumer or closes, or they would stay for the life of the page.
+const resultsConsumers = new Map<string, string>();
+
+function forgetResultsConsumer(tabId: string): void {
+  const consumerId = resultsConsumers.get(tabId);
+  if (consumerId === undefined) return;
+  resultsConsumers.delete(tabId);
+  removeConsumerResults(consumerId);
+}
+
+export function setConsumerId(tabId: string, consumerId: string | null): void {
+  if (consumerId !== null && resultsConsumers.get(tabId) !== consumerId) {
+    forgetResultsConsumer(tabId);
+    resultsConsumers.set(tabId, consumerId);
+  }
   change(tabId, (tab) => ({ ...tab, consumerId, paused: false }));
+}
 
 export const setPaused = (tabId: string, paused: boolean) =>
   change(tabId, (tab) => (tab.paused === paused ? tab : { ...tab, paused }));
 
 export function cleanupTab(tabId: string): void {
   filteredViewCache.drop(tabId);
+  forgetResultsConsumer(tabId);
   change(tabId, (tab) => ({ ...tab, messages: emptyBuffer(), filters: [], consumerId: null, totalReceived: 0, paused: false }));
   const { topicBrowserTabs } = topicBrowserStore.getState();
   if (topicBrowserTabs.has(tabId)) {
