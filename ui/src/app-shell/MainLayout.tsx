@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { ActivityLogPanel } from "@/activity-log/ActivityLogPanel";
-import { ClusterEditorDialog, HealthMonitor, loadClusters, useClusters, type ClusterRecord } from "@/clusters";
+import { ClusterEditorDialog, HealthMonitor, loadClusters, PasswordPrompt, useClusters, type ClusterRecord } from "@/clusters";
 import { ClusterNavigator } from "@/navigator";
 import { APP_TOOL_ID, appActivityLog } from "@/activity-log/app-log";
 import type { Tab } from "./tabs/tab";
@@ -30,6 +30,7 @@ export function MainLayout() {
   return (
     <div className="flex min-h-0 flex-1">
       <HealthMonitor />
+      <PasswordPrompt />
       <ClusterNavigator
         onAddCluster={() => setEditor({ open: true })}
         onEditCluster={(id) => {
