@@ -1,8 +1,19 @@
-import { describe, expect, it } from "vitest";
-import { countsText, cut, formatBytes, formatTime, prettyJson, wholeMessageText } from "./format";
+import { describe, expect, it, vi } from "vitest";
+import { countsText, cut, formatBytes, formatTime, parsesAsJson, prettyJson, wholeMessageText } from "./format";
 import { jsonMessage, message } from "./test-messages";
 
 describe("topic browser texts", () => {
+  it.each([
+    ["a JSON value", jsonMessage('{"a":{"b":[1,2]}}'), true],
+    ["a JSON value cut short", jsonMessage('{"a":{"b":[1,'), false],
+    ["a text value that reads as JSON", message({ value: "{}" }), false],
+  ])("%s parses as JSON: %s, and is parsed once however often it is asked", (_, m, expected) => {
+    const parse = vi.spyOn(JSON, "parse");
+    expect([parsesAsJson(m), parsesAsJson(m), parsesAsJson(m)]).toEqual([expected, expected, expected]);
+    expect(parse.mock.calls.length).toBeLessThanOrEqual(1);
+    parse.mockRestore();
+  });
+
   it.each([
     [1023, "1023 B"],
     [1536, "1.5 KB"],

@@ -32,15 +32,24 @@ export function prettyJson(message: KafkaMessage): string | null {
   }
 }
 
+// The answer per message: a row shown again (scrolled back, or drawn anew as messages arrive) would parse its
+// value again, up to a whole value's worth of objects for the collector each time.
+const parsedAsJson = new WeakMap<KafkaMessage, boolean>();
+
 /** Whether the value is "json" and parses; cheaper than `prettyJson` where only the answer is needed. */
 export function parsesAsJson(message: KafkaMessage): boolean {
   if (message.valueFormat !== "json") return false;
-  try {
-    JSON.parse(message.value);
-    return true;
-  } catch {
-    return false;
+  let parses = parsedAsJson.get(message);
+  if (parses === undefined) {
+    try {
+      JSON.parse(message.value);
+      parses = true;
+    } catch {
+      parses = false;
+    }
+    parsedAsJson.set(message, parses);
   }
+  return parses;
 }
 
 /** The whole message as the clipboard gets it: pretty JSON with its members in a fixed order. */
