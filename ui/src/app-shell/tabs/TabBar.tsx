@@ -1,16 +1,33 @@
-import { useMemo, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type RefObject, type WheelEvent } from "react";
 import { useClusters, useConnectionStates } from "@/clusters/cluster-store";
 import { TreeContextMenu } from "@/tree";
 import type { Tab } from "./tab";
 import { displayedGroup, reorderWithin, tabGroups, type TabGroup } from "./tab-groups";
 import { tabStore, useTabStore } from "./tab-store";
 import { GroupStrip } from "./GroupStrip";
+import { scrollLeftShowing } from "./strip-scroll";
 import { TabItem } from "./TabItem";
 
 interface Menu {
   readonly tab: Tab;
   readonly x: number;
   readonly y: number;
+}
+
+/** Keeps the active tab in view, also one that was just opened at the far end of a full strip. */
+function useActiveTabInView(strip: RefObject<HTMLDivElement | null>, activeTabId: string | null, tabCount: number) {
+  useLayoutEffect(() => {
+    const element = strip.current;
+    const tab = [...(element?.children ?? [])].find((child) => child instanceof HTMLElement && child.dataset.tabId === activeTabId);
+    if (!element || !(tab instanceof HTMLElement)) return;
+    element.scrollLeft = scrollLeftShowing({ scrollLeft: element.scrollLeft, width: element.clientWidth }, { left: tab.offsetLeft, width: tab.offsetWidth });
+  }, [strip, activeTabId, tabCount]);
+}
+
+// The strip scrolls with the wheel instead of a scrollbar: a scrollbar, even an invisible overlay one,
+// would lie over the lower part of every tab and take its clicks.
+function scrollSideways(event: WheelEvent<HTMLDivElement>) {
+  if (event.deltaX === 0 && event.deltaY !== 0) event.currentTarget.scrollLeft += event.deltaY;
 }
 
 export function TabBar({ onRequestClose }: { onRequestClose(tab: Tab): void }) {
@@ -22,12 +39,14 @@ export function TabBar({ onRequestClose }: { onRequestClose(tab: Tab): void }) {
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [drag, setDrag] = useState<{ from: number; over: number | null } | null>(null);
   const [menu, setMenu] = useState<Menu | null>(null);
+  const strip = useRef<HTMLDivElement>(null);
 
   const groups = useMemo(() => tabGroups(tabs, clusters, connectionStates), [tabs, clusters, connectionStates]);
   const activeTab = tabs.find((tab) => tab.id === activeTabId);
   const shown = displayedGroup(groups, activeInstanceId, activeTab);
   const shownTabs = shown ? shown.tabs : tabs;
   const colorOf = (tab: Tab) => clusters.find((cluster) => cluster.id === tab.clusterId)?.color || undefined;
+  useActiveTabInView(strip, activeTabId, shownTabs.length);
 
   if (tabs.length === 0) return null;
 
@@ -48,7 +67,12 @@ export function TabBar({ onRequestClose }: { onRequestClose(tab: Tab): void }) {
   return (
     <div className="shrink-0 border-b border-border bg-muted/30">
       {groups.length > 1 && <GroupStrip groups={groups} shownClusterId={shown?.cluster.id ?? null} onChoose={chooseGroup} />}
-      <div role="tablist" className="flex overflow-x-auto">
+      <div
+        ref={strip}
+        role="tablist"
+        className="relative flex overflow-x-auto [scrollbar-width:none] [&::-webkit-scrollbar]:hidden"
+        onWheel={scrollSideways}
+      >
         {shownTabs.map((tab, index) => (
           <TabItem
             key={tab.id}

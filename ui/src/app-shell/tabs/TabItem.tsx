@@ -59,6 +59,7 @@ export function TabItem(props: TabItemProps) {
   return (
     <div
       role="tab"
+      data-tab-id={tab.id}
       aria-selected={active}
       tabIndex={active ? 0 : -1}
       draggable={!renaming}
