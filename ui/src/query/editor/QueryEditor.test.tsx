@@ -3,7 +3,8 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { startFakeBackend } from "@/clusters/test-backend";
 import { alertStore } from "@/alerts/alert-store";
-import { consumerRegistries } from "@/consumers/registries";
+import { addActiveConsumer, addMessages, consumerRegistries, initConsumerResults } from "@/consumers/registries";
+import { kafkaMessage } from "@/alerts/test-alerts";
 import { queryFileStore } from "@/query/files/query-file-store";
 import { queryEditorStates } from "./editor-state";
 import { QueryEditor } from "./QueryEditor";
@@ -97,6 +98,29 @@ describe("the query editor", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     await waitFor(() => expect(consumerRegistries.getState().activeConsumers.size).toBe(0));
     expect(backend.argsOf("kafka_stop_consuming")).toHaveLength(2);
+  });
+
+  it("shows and stops only the consumers it started, not a topic browser's on the same topic", async () => {
+    const user = userEvent.setup();
+    const backend = startFakeBackend().reply("kafka_start_consuming", () => ({ success: true, consumerId: "file-consumer" }));
+    consumerRegistries.setState({ activeConsumers: new Map(), consumerResults: new Map() }, true);
+    // A topic browser reads the same topic, and another stopped one left its results.
+    addActiveConsumer({ id: "browser", clusterId: "c1", topic: "orders", source: "manual" });
+    initConsumerResults("browser", "orders");
+    initConsumerResults("old-browser", "logs");
+    addMessages([{ consumerId: "browser", message: kafkaMessage({ topic: "orders" }) }, { consumerId: "old-browser", message: kafkaMessage({ topic: "logs" }) }]);
+    const fileId = openFile("-- orders\nFROM topic('orders')\nFROM topic('logs')");
+    render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
+    expect(screen.queryByTestId("inline-result")).toBeNull();
+    expect(screen.queryByRole("button", { name: /Stop All/ })).toBeNull();
+    expect(screen.getAllByRole("button", { name: /▶ Run/ })).toHaveLength(2);
+
+    await user.click(screen.getAllByRole("button", { name: /▶ Run/ })[0]);
+    await waitFor(() => expect(screen.getAllByTestId("inline-result")).toHaveLength(1));
+    await user.click(screen.getByRole("button", { name: /Stop All/ }));
+    await waitFor(() => expect(consumerRegistries.getState().activeConsumers.has("file-consumer")).toBe(false));
+    expect(backend.argsOf("kafka_stop_consuming")).toEqual([{ clusterId: "c1", consumerId: "file-consumer" }]);
+    expect(consumerRegistries.getState().activeConsumers.has("browser")).toBe(true);
   });
 
   it("says so when the file does not exist", () => {

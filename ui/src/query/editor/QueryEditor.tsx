@@ -3,7 +3,7 @@ import { CircleAlert } from "lucide-react";
 import { alertStore } from "@/alerts/alert-store";
 import { consumerRegistries } from "@/consumers/registries";
 import { useStoreState } from "@/state/store";
-import { parseDsl } from "@/query/language";
+import { parseDsl, statementLastLines } from "@/query/language";
 import { queryFileStore } from "@/query/files/query-file-store";
 import type { QueryFile } from "@/query/files/query-file";
 import { statementLenses, type StatementLens } from "@/query/language-support/code-lenses";
@@ -43,10 +43,12 @@ function FileEditor({ file, isConnected }: { file: QueryFile; isConnected: boole
   const handle = useRef<EditorHandle>(null);
   const parsed = useMemo(() => parseDsl(content), [content]);
   const active = useStoreState(consumerRegistries, (s) => s.activeConsumers);
-  const running = useMemo(() => runningQueriesOf(active, clusterId, parsed.statements), [active, clusterId, parsed.statements]);
+  const started = view.startedConsumers;
+  const running = useMemo(() => runningQueriesOf(active, clusterId, parsed.statements, started), [active, clusterId, parsed.statements, started]);
   const runner = useQueryRunner(clusterId, key, isConnected, parsed, running);
   const stop = useCallback((consumerId: string) => void runner.stop(consumerId), [runner]);
-  const inlineResults = useInlineResults(key, clusterId, inline, running, parsed.statements, stop);
+  const lastLines = useMemo(() => statementLastLines(parsed.statements, content), [parsed.statements, content]);
+  const inlineResults = useInlineResults(key, clusterId, inline, running, started, parsed.statements, lastLines, stop);
 
   useEffect(() => {
     if (view.selectedLine === undefined && parsed.statements.length > 0) updateEditorState(key, { selectedLine: parsed.statements[0].line });

@@ -5,9 +5,11 @@ export interface QueryEditorViewState {
   readonly selectedLine?: number;
   readonly runError?: string;
   readonly helpOpen: boolean;
+  /** The consumers this file started: the only ones its Stop All stops and its result panels show. */
+  readonly startedConsumers: ReadonlySet<string>;
 }
 
-const initial: QueryEditorViewState = { helpOpen: false };
+const initial: QueryEditorViewState = { helpOpen: false, startedConsumers: new Set() };
 
 export const queryEditorStates = createStore<ReadonlyMap<string, QueryEditorViewState>>(() => new Map());
 
@@ -25,4 +27,8 @@ export function editorStateOf(key: string): QueryEditorViewState {
 
 export function useEditorState(key: string): QueryEditorViewState {
   return useStoreState(queryEditorStates, (s) => s.get(key) ?? initial);
+}
+
+export function recordStartedConsumer(key: string, consumerId: string): void {
+  updateEditorState(key, { startedConsumers: new Set([...editorStateOf(key).startedConsumers, consumerId]) });
 }

@@ -60,7 +60,7 @@ describe("starting and stopping statements", () => {
     });
     const { d } = deps({ startConsuming });
     await startStatement({ ...d, addStartedConsumer }, "c1", query);
-    const running = runningQueriesOf(consumerRegistries.getState().activeConsumers, "c1", [query]);
+    const running = runningQueriesOf(consumerRegistries.getState().activeConsumers, "c1", [query], new Set(["k-2"]));
     expect(statementLenses([query], running, new Map())[0].title).toBe("■ Stop | 1 message");
   });
 

@@ -11,15 +11,19 @@ export interface RunningQuery {
   readonly startedAt: string;
 }
 
-/** Every active consumer of the cluster on a topic the file reads, attributed to the first statement reading it. */
+/**
+ * Every active consumer the file started on a topic it reads, attributed to the first statement reading it.
+ * Consumers started elsewhere (a topic-browser tab, another file) are not the file's to show or stop.
+ */
 export function runningQueriesOf(
   activeConsumers: ReadonlyMap<string, ActiveConsumerEntry>,
   clusterId: string,
   statements: readonly DslStatement[],
+  startedByFile: ReadonlySet<string>,
 ): ReadonlyMap<string, RunningQuery> {
   const running = new Map<string, RunningQuery>();
   for (const entry of activeConsumers.values()) {
-    if (entry.clusterId !== clusterId) continue;
+    if (entry.clusterId !== clusterId || !startedByFile.has(entry.id)) continue;
     const statement = statements.find((s) => s.topicName === entry.topic);
     if (!statement) continue;
     running.set(entry.id, {

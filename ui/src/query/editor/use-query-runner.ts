@@ -3,7 +3,7 @@ import { backend } from "@/backend";
 import { appActivityLog, useActivityLog } from "@/activity-log";
 import { addStartedConsumer, consumerRegistries, removeActiveConsumer } from "@/consumers/registries";
 import type { DslParseResult } from "@/query/language";
-import { editorStateOf, updateEditorState } from "./editor-state";
+import { editorStateOf, recordStartedConsumer, updateEditorState } from "./editor-state";
 import { startStatement, stopRunningQuery, type QueryActionDeps } from "./query-actions";
 import { runningQueriesOf, runningQueryFor, type RunningQuery } from "./running-queries";
 
@@ -24,14 +24,23 @@ export function useQueryRunner(
 ): QueryRunner {
   const log = useActivityLog(appActivityLog);
   const deps: QueryActionDeps = useMemo(
-    () => ({ backend, log: { info: log.info, warning: log.warning, error: log.error }, addStartedConsumer, removeActiveConsumer }),
-    [log.info, log.warning, log.error],
+    () => ({
+      backend,
+      log: { info: log.info, warning: log.warning, error: log.error },
+      addStartedConsumer: (entry) => {
+        addStartedConsumer(entry);
+        recordStartedConsumer(key, entry.id);
+      },
+      removeActiveConsumer,
+    }),
+    [key, log.info, log.warning, log.error],
   );
   const current = useRef({ parsed, running, isConnected });
   current.current = { parsed, running, isConnected };
 
   const runner = useMemo((): QueryRunner => {
-    const freshRunning = () => runningQueriesOf(consumerRegistries.getState().activeConsumers, clusterId, current.current.parsed.statements);
+    const freshRunning = () =>
+      runningQueriesOf(consumerRegistries.getState().activeConsumers, clusterId, current.current.parsed.statements, editorStateOf(key).startedConsumers);
     const run = async (line: number) => {
       const { parsed: p, isConnected: connected } = current.current;
       const statement = p.statements.find((s) => s.line === line);

@@ -19,7 +19,7 @@ export function RenameQueryFileDialog({ isOpen, currentName, onRename, onClose }
   };
   return (
     <Dialog open={isOpen} onOpenChange={(open) => !open && onClose()}>
-      <DialogContent>
+      <DialogContent submit={{ canSubmit: true, onSubmit: rename }}>
         <DialogHeader><DialogTitle>Rename Query File</DialogTitle></DialogHeader>
         <div className="flex flex-col gap-2">
           <Label htmlFor="query-name">Name</Label>
@@ -28,13 +28,12 @@ export function RenameQueryFileDialog({ isOpen, currentName, onRename, onClose }
             autoFocus
             value={name}
             onChange={(e) => { setName(e.target.value); setRefused(false); }}
-            onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); rename(); } }}
           />
           {refused && <p className="text-sm text-destructive">Name may be invalid or already exists.</p>}
         </div>
         <DialogFooter>
           <Button variant="outline" onClick={onClose}>Cancel</Button>
-          <Button onClick={rename}>Rename</Button>
+          <Button type="submit">Rename</Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

@@ -46,3 +46,26 @@ export function completionsFor(lineBeforeCursor: string): DslCompletion[] {
   if (has("WHERE")) items.push(...CONDITION);
   return items;
 }
+
+/** The text an item puts in, with each snippet stop as its default text. */
+function plainText(completion: DslCompletion): string {
+  return completion.snippet ? completion.insertText.replace(/\$\{\d+:([^}]*)\}/g, "$1").replace(/\$\d+/g, "") : completion.insertText;
+}
+
+const wordCharacter = /[A-Za-z0-9_]/;
+
+/**
+ * How many characters before the cursor an accepted item replaces: the longest end of the line, starting at a
+ * word's start, that begins the item's label or text (ignoring case). So "OFFSET earl" becomes "OFFSET earliest"
+ * instead of "OFFSET OFFSET earliest"; at least the word at the cursor is replaced.
+ */
+export function replacedLength(lineBeforeCursor: string, completion: DslCompletion, wordLength: number): number {
+  const line = lineBeforeCursor.toUpperCase();
+  const texts = [completion.label, plainText(completion)].map((text) => text.toUpperCase());
+  for (let start = 0; start < line.length - wordLength; ++start) {
+    if (start > 0 && wordCharacter.test(line[start - 1]!) && wordCharacter.test(line[start]!)) continue;
+    const typed = line.slice(start);
+    if (texts.some((text) => text.startsWith(typed))) return line.length - start;
+  }
+  return wordLength;
+}

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { parseDsl } from "@/query/language";
 import type { RunningQuery } from "@/query/editor/running-queries";
 import { runningFor, statementLenses } from "./code-lenses";
-import { completionsFor } from "./completions";
+import { completionsFor, replacedLength } from "./completions";
 import { markersFor } from "./markers";
 
 const text = "FROM topic('orders')\nALERT 'boom' FROM topic('logs')";
@@ -49,6 +49,25 @@ describe("completions", () => {
     ["from topic('x') where value ", ["value", "key", "partition", "offset", "AND", "OR", "NOT", "CONTAINS", "STARTS_WITH", "ENDS_WITH"]],
   ])("offers for the line %j the items %j", (line, labels) => {
     expect(completionsFor(line).map((c) => c.label)).toEqual(labels);
+  });
+});
+
+describe("what an accepted completion replaces", () => {
+  const offered = (line: string, label: string) => completionsFor(line).find((c) => c.label === label)!;
+  const wordAtEnd = (line: string) => /[A-Za-z0-9_]*$/.exec(line)![0].length;
+  it.each([
+    ["FROM topic('x') OFFSET earliest", "OFFSET earliest", "OFFSET earliest"],
+    ["FROM topic('x') OFFSET earl", "OFFSET earliest", "OFFSET earl"],
+    ["FROM topic('x') offset ", "OFFSET latest", "offset "],
+    ["FROM topic('x') OFFSET timestamp('", "OFFSET timestamp", "OFFSET timestamp('"],
+    ["FROM topic('x') earl", "OFFSET earliest", "earl"],
+    ["FROM topic('x') ", "OFFSET earliest", ""],
+    ["FROM topic('x') WHE", "WHERE", "WHE"],
+    ["FROM topic('x') where value.sta", "value", "sta"],
+    ["FR", "FROM", "FR"],
+    ["FROM to", "topic", "to"],
+  ])("in %j, %j replaces %j", (line, label, replaced) => {
+    expect(line.slice(line.length - replacedLength(line, offered(line, label), wordAtEnd(line)))).toBe(replaced);
   });
 });
 

@@ -28,3 +28,23 @@ export function relocateStatementLine(running: RunningStatement, statements: rea
   }
   return best ? best.line : running.originalLine;
 }
+
+/**
+ * The last line of each statement, by its first line: the last line before the next statement's that holds
+ * more than blanks or a comment. Something placed after it stands after the whole statement.
+ */
+export function statementLastLines(statements: readonly DslStatement[], text: string): ReadonlyMap<number, number> {
+  const lines = text.split("\n");
+  const starts = [...new Set(statements.map((s) => s.line))].sort((a, b) => a - b);
+  const last = new Map<number, number>();
+  starts.forEach((start, index) => {
+    const limit = (starts[index + 1] ?? lines.length + 1) - 1;
+    let end = start;
+    for (let line = start + 1; line <= limit; ++line) {
+      const content = (lines[line - 1] ?? "").trim();
+      if (content !== "" && !content.startsWith("--")) end = line;
+    }
+    last.set(start, end);
+  });
+  return last;
+}

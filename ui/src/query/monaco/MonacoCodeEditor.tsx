@@ -70,6 +70,8 @@ export function MonacoCodeEditor({ value, onChange, errors, lenses, onLens, runn
       lineDecorationsWidth: 10,
       lineNumbersMinChars: 3,
       glyphMargin: true,
+      // Enter takes a suggestion only when it changes the text: after "OFFSET earliest" typed out it starts a new line.
+      acceptSuggestionOnEnter: "smart",
     });
     monaco.editor.setTheme(DARK_THEME);
     lensCommand.current = created.addCommand(0, (_accessor, lens: StatementLens) => latest.current.onLens(lens));

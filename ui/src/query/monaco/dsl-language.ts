@@ -1,5 +1,5 @@
 import type { monaco as Monaco } from "./monaco";
-import { completionsFor, type CompletionKind } from "@/query/language-support/completions";
+import { completionsFor, replacedLength, type CompletionKind } from "@/query/language-support/completions";
 import type { DslParseError } from "@/query/language";
 import { markersFor } from "@/query/language-support/markers";
 
@@ -67,7 +67,6 @@ export function installDslLanguage(monaco: MonacoApi): void {
       triggerCharacters: [" ", ".", "("],
       provideCompletionItems: (model, position) => {
         const word = model.getWordUntilPosition(position);
-        const range = { startLineNumber: position.lineNumber, endLineNumber: position.lineNumber, startColumn: word.startColumn, endColumn: word.endColumn };
         const before = model.getLineContent(position.lineNumber).slice(0, position.column - 1);
         return {
           suggestions: completionsFor(before).map((c) => ({
@@ -76,7 +75,12 @@ export function installDslLanguage(monaco: MonacoApi): void {
             insertText: c.insertText,
             insertTextRules: c.snippet ? monaco.languages.CompletionItemInsertTextRule.InsertAsSnippet : undefined,
             documentation: c.documentation,
-            range,
+            range: {
+              startLineNumber: position.lineNumber,
+              endLineNumber: position.lineNumber,
+              startColumn: position.column - replacedLength(before, c, position.column - word.startColumn),
+              endColumn: position.column,
+            },
           })),
         };
       },

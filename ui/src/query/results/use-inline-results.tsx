@@ -24,7 +24,9 @@ export function useInlineResults(
   clusterId: string,
   enabled: boolean,
   running: ReadonlyMap<string, RunningQuery>,
+  startedByFile: ReadonlySet<string>,
   statements: readonly DslStatement[],
+  lastLines: ReadonlyMap<number, number>,
   onStop: (consumerId: string) => void,
 ): InlineResults {
   const results = useStoreState(consumerRegistries, (s) => s.consumerResults);
@@ -34,7 +36,7 @@ export function useInlineResults(
 
   const zones = useMemo(() => {
     if (!enabled) return [];
-    return planPanels(running, results, active, statements, new Set(hidden.keys())).map((panel): EditorZone => {
+    return planPanels(running, results, active, statements, new Set(hidden.keys()), startedByFile, lastLines).map((panel): EditorZone => {
       const record = results.get(panel.consumerId);
       const size = sizes.get(panel.consumerId);
       const height = size?.height ?? DEFAULT_CONTENT_HEIGHT;
@@ -63,7 +65,7 @@ export function useInlineResults(
         ),
       };
     });
-  }, [enabled, running, results, active, statements, hidden, sizes, key, clusterId, onStop, remember]);
+  }, [enabled, running, startedByFile, results, active, statements, lastLines, hidden, sizes, key, clusterId, onStop, remember]);
 
   return {
     zones,
