@@ -80,6 +80,23 @@ describe("the message list", () => {
     expect(values()).toEqual(["6", "5", "4", "3", "2", "1"]);
   });
 
+  it("gives every column but the value one fixed width, the same in the header and in rows with different badges", () => {
+    const list = bufferOf([
+      message({ offset: 0, value: "plain" }),
+      message({ offset: 1, value: '{"a":1}', valueFormat: "json", valueTruncated: true, headers: [{ key: "h", value: "v" }] }),
+      message({ offset: 2, value: "", isTombstone: true }),
+    ]);
+    const view = render(sizedList("tab-columns", list, false, 2000));
+    const cells = (row: Element) => [...row.querySelectorAll("[data-column]")].map((cell) => [cell.getAttribute("data-column"), cell.className.replace(" truncate", "")]);
+    const header = view.container.querySelector("[data-column]")!.parentElement!;
+    expect(cells(header).map(([column]) => column)).toEqual(["timestamp", "offset", "key", "badges", "value"]);
+    for (const [column, classes] of cells(header)) expect(classes, column!).toMatch(column === "value" ? /flex-1/ : /\bw-\S+ shrink-0/);
+    expect(header.querySelector('[data-column="badges"]')!.textContent).toBe("Badges");
+    const rows = screen.getAllByTestId("message-row");
+    expect(rows).toHaveLength(3);
+    for (const row of rows) expect(cells(row)).toEqual(cells(header));
+  });
+
   it.each([
     // Following, the rows in view take the newest messages into the nodes they have.
     [true, ["9", "8", "7", "6", "5", "4"], [0, 1, 2, 3, 4, 5]],

@@ -7,7 +7,7 @@ import type { MessageBuffer } from "./buffer";
 import type { ColumnEntry } from "./columns";
 import { rowKey } from "./format";
 import { freshAnchor, leavesFollowMode, nextAnchor } from "./list-anchor";
-import { columnClass, columnTitles, MessageRow } from "./MessageRow";
+import { badgesColumnName, columnClass, columnKey, columnTitles, MessageRow } from "./MessageRow";
 import { RowContextMenu, type ContextMenuAt } from "./RowContextMenu";
 
 export interface MessageListProps {
@@ -36,8 +36,9 @@ const ListHeader = memo(function ListHeader({ columns, onConfigureColumns }: { c
     <div className="flex items-center gap-2 border-b bg-muted/30 px-2 py-1 text-xs font-medium text-muted-foreground">
       <span className="w-3 shrink-0" />
       {columns.map((entry) => (
-        <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={`${columnClass(entry)} truncate`}>
+        <div key={columnKey(entry)} className={`${columnClass(entry)} truncate`} data-column={columnKey(entry)}>
           {entry.kind === "builtin" ? columnTitles[entry.columnId] : entry.column.label}
+          {entry.kind === "builtin" && entry.columnId === "badges" && <span className="sr-only">{badgesColumnName}</span>}
         </div>
       ))}
       <IconButton label="Configure columns" className="ml-auto size-6" onClick={onConfigureColumns}>

@@ -86,4 +86,11 @@ describe("the row menu", () => {
     render(<RowContextMenu tabId="tab-menu-2" menu={{ x: 1, y: 1, message: message() }} onClose={() => {}} />);
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["Copy whole message to clipboard"]);
   });
+
+  it("closes on Escape", async () => {
+    const onClose = vi.fn();
+    render(<RowContextMenu tabId="tab-menu-3" menu={{ x: 1, y: 1, message: message() }} onClose={onClose} />);
+    await userEvent.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
 });

@@ -6,30 +6,52 @@ import { virtualCellValue, type ColumnEntry } from "./columns";
 import { cut, formatTime, parsesAsJson } from "./format";
 import { MessageDetails } from "./MessageDetails";
 
+/** Column titles; the badges column shows none, and names itself only to assistive technology. */
 export const columnTitles: Record<string, string> = { timestamp: "Time", offset: "Offset", partition: "Part", key: "Key", value: "Value", badges: "" };
+export const badgesColumnName = "Badges";
 
+// Every column but the value has a fixed width, the same in the header and in every row, so a row's
+// badges never move the columns after them.
 const widths: Record<string, string> = {
   timestamp: "w-[85px] shrink-0",
   offset: "w-20 shrink-0",
   partition: "w-10 shrink-0",
   key: "w-[120px] shrink-0",
-  badges: "shrink-0",
+  badges: "w-[150px] shrink-0",
   value: "min-w-0 flex-1",
 };
 
+/** A column's identity in the header and in the rows: the builtin id or the user column's id. */
+export const columnKey = (entry: ColumnEntry) => (entry.kind === "builtin" ? entry.columnId : entry.column.id);
+
 export const columnClass = (entry: ColumnEntry) => (entry.kind === "builtin" ? widths[entry.columnId] : "w-[120px] shrink-0");
+
+// Small enough that the widest set (JSON, TRUNCATED and a header count) fits the column; a set that does not wraps.
+const badgeSize = "h-4 rounded-sm px-1 py-0 text-[10px] leading-none";
 
 function Badges({ message, compacted }: { message: KafkaMessage; compacted: boolean }) {
   return (
-    <span className="flex gap-1">
-      {parsesAsJson(message) && <Badge variant="secondary">JSON</Badge>}
+    <span className="flex flex-wrap gap-1">
+      {parsesAsJson(message) && (
+        <Badge variant="secondary" className={badgeSize}>
+          JSON
+        </Badge>
+      )}
       {message.valueTruncated && (
-        <Badge variant="outline" title={`Original size: ${message.valueOriginalSize ?? "?"} bytes`}>
+        <Badge variant="outline" className={badgeSize} title={`Original size: ${message.valueOriginalSize ?? "?"} bytes`}>
           TRUNCATED
         </Badge>
       )}
-      {message.headers.length > 0 && <Badge variant="outline">H:{message.headers.length}</Badge>}
-      {message.isTombstone && compacted && <Badge variant="destructive">TOMBSTONE</Badge>}
+      {message.headers.length > 0 && (
+        <Badge variant="outline" className={badgeSize}>
+          H:{message.headers.length}
+        </Badge>
+      )}
+      {message.isTombstone && compacted && (
+        <Badge variant="destructive" className={badgeSize}>
+          TOMBSTONE
+        </Badge>
+      )}
     </span>
   );
 }
@@ -98,7 +120,7 @@ export const MessageRow = memo(function MessageRow({ message, columns, expanded,
       >
         <span className="w-3 shrink-0 text-muted-foreground">{expanded ? <ChevronDown className="size-3" /> : <ChevronRight className="size-3" />}</span>
         {columns.map((entry) => (
-          <div key={entry.kind === "builtin" ? entry.columnId : entry.column.id} className={columnClass(entry)}>
+          <div key={columnKey(entry)} className={columnClass(entry)} data-column={columnKey(entry)}>
             <Cell entry={entry} message={message} compacted={compacted} />
           </div>
         ))}
