@@ -3,7 +3,7 @@ import { Plus } from "lucide-react";
 import { Badge, IconButton, Tooltip, TooltipContent, TooltipTrigger } from "@/components";
 import { cn } from "@/lib/cn";
 import { catalogueEntry, filterSummary } from "./filter-catalogue";
-import { regexError } from "./filters";
+import { filterProblem } from "./filters";
 import { useFilteredView } from "./hooks";
 import { toggleFilter, useTabFilters, useTopicBrowserTab } from "./store";
 
@@ -29,7 +29,7 @@ export const FilterBar = memo(function FilterBar({ tabId, onOpenDialog }: { tabI
       {enabledCount > 0 && <Badge className="h-4 px-1.5 text-[10px]">{enabledCount}</Badge>}
       {filters.map((filter) => {
         const Icon = catalogueEntry(filter.type)?.icon;
-        const broken = filter.operator === "regex" && filter.value ? regexError(filter.value) : null;
+        const problem = filterProblem(filter);
         return (
           <Tooltip key={filter.id}>
             <TooltipTrigger
@@ -39,8 +39,9 @@ export const FilterBar = memo(function FilterBar({ tabId, onOpenDialog }: { tabI
                   className={cn(
                     "flex items-center gap-1 rounded-full border px-2 py-0.5",
                     filter.enabled ? "border-primary/40 bg-primary/10 text-primary" : "text-muted-foreground line-through opacity-60",
-                    broken && "border-destructive text-destructive",
+                    problem && "border-destructive bg-destructive/10 text-destructive",
                   )}
+                  aria-invalid={problem !== null || undefined}
                   onClick={() => toggleFilter(tabId, filter.id)}
                 />
               }
@@ -48,7 +49,10 @@ export const FilterBar = memo(function FilterBar({ tabId, onOpenDialog }: { tabI
               {Icon && <Icon className="size-3" />}
               <span className="max-w-[150px] truncate">{filterSummary(filter)}</span>
             </TooltipTrigger>
-            <TooltipContent>{filter.enabled ? "Disable filter" : "Enable filter"}</TooltipContent>
+            <TooltipContent>
+              {problem && <span className="block">{problem}</span>}
+              {filter.enabled ? "Disable filter" : "Enable filter"}
+            </TooltipContent>
           </Tooltip>
         );
       })}

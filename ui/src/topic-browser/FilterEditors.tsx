@@ -1,15 +1,15 @@
 import { Button, Input } from "@/components";
-import { regexError, type MessageFilter } from "./filters";
+import { filterProblem, type MessageFilter } from "./filters";
 import { OperatorPicker } from "./OperatorPicker";
 import { updateFilter } from "./store";
 
 type Update = (updates: Partial<MessageFilter>) => void;
 
-function RegexProblem({ filter, pattern }: { filter: MessageFilter; pattern: string | undefined }) {
-  const problem = filter.operator === "regex" && pattern ? regexError(pattern) : null;
+function FilterProblem({ filter }: { filter: MessageFilter }) {
+  const problem = filterProblem(filter);
   return problem ? (
     <p className="text-xs text-destructive" role="alert">
-      Invalid regular expression: {problem}
+      {problem}
     </p>
   ) : null;
 }
@@ -21,7 +21,7 @@ function MatchEditor({ filter, update, placeholder }: { filter: MessageFilter; u
         <OperatorPicker value={filter.operator ?? "contains"} onChange={(operator) => update({ operator })} />
         <Input className="h-8" placeholder={placeholder} value={filter.value ?? ""} onChange={(event) => update({ value: event.currentTarget.value })} />
       </div>
-      <RegexProblem filter={filter} pattern={filter.value} />
+      <FilterProblem filter={filter} />
     </div>
   );
 }
@@ -38,7 +38,7 @@ function HeaderEditor({ filter, update }: { filter: MessageFilter; update: Updat
         <OperatorPicker value={filter.operator ?? "contains"} onChange={(operator) => update({ operator })} />
         <Input className="h-8" placeholder="optional value match" value={filter.headerValue ?? ""} onChange={(event) => update({ headerValue: event.currentTarget.value })} />
       </div>
-      <RegexProblem filter={filter} pattern={filter.headerValue} />
+      <FilterProblem filter={filter} />
     </div>
   );
 }
@@ -53,7 +53,14 @@ export function FilterEditor({ tabId, filter }: { tabId: string; filter: Message
     case "jsonPath":
       return (
         <div className="space-y-1">
-          <Input className="h-8 font-mono" placeholder="value.status = 'error'" value={filter.value ?? ""} onChange={(event) => update({ value: event.currentTarget.value })} />
+          <Input
+            className="h-8 font-mono"
+            placeholder="value.status = 'error'"
+            aria-invalid={filterProblem(filter) !== null || undefined}
+            value={filter.value ?? ""}
+            onChange={(event) => update({ value: event.currentTarget.value })}
+          />
+          <FilterProblem filter={filter} />
           <p className="text-xs text-muted-foreground">
             Syntax: <code className="font-mono">field.path operator value</code>, e.g. <code className="font-mono">value.user.id = 42</code> or{" "}
             <code className="font-mono">value.tags CONTAINS 'urgent'</code>

@@ -73,6 +73,20 @@ describe("the filter editors", () => {
     expect(screen.getByRole("alert").textContent).toMatch(/^Invalid regular expression: /);
   });
 
+  it("marks a JSON Path filter that does not parse as invalid in its editor and its chip, and applies it once it parses", async () => {
+    const tabId = newTab();
+    prependMessages(tabId, [message({ value: '{"status":"ok"}', valueFormat: "json" }), message({ offset: 1, value: '{"status":"error"}', valueFormat: "json" })]);
+    addFilter(tabId, { id: "f1", type: "jsonPath", label: "JSON Path", enabled: true, value: "value.status", operator: "equals" });
+    const user = showFilters(tabId);
+    expect(screen.getByRole("alert").textContent).toMatch(/^Invalid JSON Path expression: /);
+    expect(button("value.status").getAttribute("aria-invalid")).toBe("true");
+    expect(screen.getByText("2 / 2")).toBeTruthy();
+    await user.type(screen.getByPlaceholderText("value.status = 'error'"), " = 'error'");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(button("value.status = 'error'").hasAttribute("aria-invalid")).toBe(false);
+    expect(screen.getByText("1 / 2")).toBeTruthy();
+  });
+
   it("offers only visible user columns as filters and turns one into a filter to complete", async () => {
     const tabId = newTab();
     addVirtualColumn(tabId, "c1", "orders", { id: "u1", label: "User", type: "jsonPath", expression: "user.id" });

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { MessageMemos } from "@/lib/message-memo";
-import { matchesFilters, matchText, newFilterId, regexError, type MessageFilter } from "./filters";
+import { filterProblem, matchesFilters, matchText, newFilterId, regexError, type MessageFilter } from "./filters";
 import { parseJsonPathFilter } from "./json-path";
 import { jsonMessage, message } from "./test-messages";
 
@@ -116,6 +116,31 @@ describe("JSON Path filters", () => {
     expect(parseJsonPathFilter("value.ok = true")).toMatchObject({ value: true });
     expect(parseJsonPathFilter("value.name = bob")).toMatchObject({ value: "bob" });
     expect(parseJsonPathFilter("value.a CONTAINS ''")).toBeNull();
+  });
+});
+
+describe("a filter that cannot work as written", () => {
+  it.each<[string, Partial<MessageFilter>, RegExp | null]>([
+    ["a JSON Path expression without an operator", { type: "jsonPath", value: "not a path at all" }, /^Invalid JSON Path expression: /],
+    ["a JSON Path comparison without a value", { type: "jsonPath", value: "value.a =" }, /^Invalid JSON Path expression: /],
+    ["a JSON Path expression that parses", { type: "jsonPath", value: "value.a = 1" }, null],
+    ["the column template of an empty comparison", { type: "jsonPath", value: 'value.a = ""' }, null],
+    ["an empty JSON Path expression", { type: "jsonPath", value: "" }, null],
+    ["a text filter's broken pattern", { type: "text", value: "(", operator: "regex" }, /^Invalid regular expression: /],
+    ["a key filter's broken pattern", { type: "key", value: "(", operator: "regex" }, /^Invalid regular expression: /],
+    ["a header filter's broken value pattern", { type: "header", headerKey: "trace", headerValue: "(", operator: "regex" }, /^Invalid regular expression: /],
+    ["a broken pattern under a plain operator", { type: "text", value: "(", operator: "contains" }, null],
+  ])("names the problem of %s", (_, changes, problem) => {
+    const text = filterProblem(filter(changes));
+    if (problem === null) expect(text).toBeNull();
+    else expect(text).toMatch(problem);
+  });
+
+  it("is not applied when its JSON Path does not parse, while other filters still are", () => {
+    const broken = filter({ type: "jsonPath", value: "value.status error" });
+    const failing = jsonMessage('{"status":"error"}');
+    expect(matchesFilters(failing, [broken])).toBe(true);
+    expect(matchesFilters(failing, [broken, filter({ value: "shipped" })])).toBe(false);
   });
 });
 

@@ -74,6 +74,21 @@ function jsonPathCondition(expression: string): FieldCondition | null {
   return parsedExpressions.get(expression) ?? null;
 }
 
+/**
+ * Why a filter cannot work as written, as the text shown to the user: a regular expression that does not compile
+ * (such a filter matches nothing), or a JSON Path expression that does not parse (such a filter is not applied).
+ * Null when the filter works; an empty pattern or expression is no problem.
+ */
+export function filterProblem(filter: MessageFilter): string | null {
+  const pattern = filter.type === "header" ? filter.headerValue : filter.value;
+  if (filter.type === "jsonPath") {
+    return filter.value && jsonPathCondition(filter.value) === null ? "Invalid JSON Path expression: write field.path operator value" : null;
+  }
+  if (filter.operator !== "regex" || !pattern || !(filter.type === "text" || filter.type === "key" || filter.type === "header")) return null;
+  const problem = regexError(pattern);
+  return problem === null ? null : `Invalid regular expression: ${problem}`;
+}
+
 type MessageTest = (message: KafkaMessage, memos?: MessageMemos) => boolean;
 
 const always: MessageTest = () => true;
