@@ -1,4 +1,5 @@
 import type { KafkaMessage } from "@/backend";
+import { useEscapeKey } from "@/lib/use-escape-key";
 import { cut, wholeMessageText } from "./format";
 import { keyFilter } from "./filter-catalogue";
 import { writeClipboard } from "./hooks";
@@ -14,6 +15,7 @@ const item = "block w-full rounded px-2 py-1.5 text-left text-sm hover:bg-accent
 
 export function RowContextMenu({ tabId, menu, onClose }: { tabId: string; menu: ContextMenuAt; onClose: () => void }) {
   const { message } = menu;
+  useEscapeKey(onClose);
   return (
     <div
       className="fixed inset-0 z-50"
