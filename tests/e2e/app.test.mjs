@@ -189,6 +189,26 @@ describe("the command bridge", () => {
     assert.equal(typeof answer.ok, "boolean");
   });
 
+  test("answers every call whose id reads, however the rest of it fails to read", async () => {
+    const base = 2 ** 42;
+    const unreadable = [
+      `{"id": ${base}, "name": "kafka_create_topic", "args": {"clusterId": "c", "topicName": "\\ud800"}}`,
+      `{"id": ${base + 1}, "name": "kafka_list_clusters", "args": {"a": "x\u0000y"}}`,
+      `{"id": ${base + 2}, "name": "kafka_get_broker_config", "args": {"clusterId": "c", "brokerId": 1e400}}`,
+      `{"id": ${base + 3}, "name": "kafka_list_clusters", "args": {"a": [[[{`,
+    ];
+    for (const [index, text] of unreadable.entries()) {
+      const answer = await session.postRaw(text, base + index);
+      assert.notEqual(answer, null, text.slice(0, 80));
+      assert.equal(answer.ok, false);
+      assert.ok(answer.error.startsWith("bridge message is not JSON"), answer.error);
+    }
+    const nul = await session.invoke("kafka_create_topic", { clusterId: "c", topicName: "nul\u0000topic", numPartitions: 1, replicationFactor: 1 });
+    assert.deepEqual({ ok: nul.ok, error: nul.error }, { ok: false, error: "invalid args `topicName` for command `kafka_create_topic`: text holds a NUL character" });
+    const unknown = await session.invoke("x".repeat(100000));
+    assert.equal(unknown.error, `command ${"x".repeat(200)}\u2026 not found`);
+  });
+
   test("keeps a credential in the keyring and rejects a missing one with NOT_FOUND", async () => {
     const serviceKey = `kafka:sasl:${randomUUID()}`;
     const secret = `secret-${randomUUID()}`;

@@ -4,6 +4,7 @@
 
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
 import { hitAtCentre } from "./navigator.mjs";
+import { locate } from "./pointer.mjs";
 
 export const byLabel = (label) => `document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})`;
 export const buttonWithText = (text, within = "document") =>
@@ -29,16 +30,43 @@ export async function clickWhenReachable(session, description, script) {
 
 const categoryRow = (category) => `document.querySelector('[data-node-id^="category:"][data-node-id$=":${category}"]')`;
 
+// The navigator draws only the rows in view: a row not drawn yet is looked for
+// by scrolling the tree a drawn window at a time, from the top again at the end.
+const navigatorTree = `document.querySelector('[role=tree][aria-label="Clusters"]')`;
+const scrolledTo = (row) => `{
+  const found = ${row};
+  if (found) {
+    found.scrollIntoView({ block: "nearest" });
+    return true;
+  }
+  const tree = ${navigatorTree};
+  if (!tree) return false;
+  const atEnd = tree.scrollTop + tree.clientHeight >= tree.scrollHeight - 1;
+  tree.scrollTop = atEnd ? 0 : tree.scrollTop + tree.clientHeight + 200;
+  return false;
+}`;
+
+// Scrolls the navigator until the row is drawn.
+export async function revealRow(session, description, row) {
+  await session.waitFor(description, scrolledTo(row), 90000);
+}
+
+// The centre of a navigator row, scrolled into view first, as a pointer would reach it.
+export async function locateRow(session, description, row) {
+  await revealRow(session, description, row);
+  return locate(session, description, row, 30000);
+}
+
 // Waits for a navigator row, then double-clicks it as the user would to open it.
 async function openRow(session, description, row) {
-  await session.waitFor(description, `return !!${row}`, 30000);
+  await revealRow(session, description, row);
   await session.execute(`${row}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
 }
 
 // Expands a category of the cluster in the navigator ("topics", "queryEditor", ...).
 export async function expandCategory(session, category) {
   const row = categoryRow(category);
-  await session.waitFor(`the ${category} category`, `return !!${row}`, 30000);
+  await revealRow(session, `the ${category} category`, row);
   if ((await session.execute(`return ${row}.getAttribute("aria-expanded")`)) !== "true") await session.execute(`${row}.querySelector("div").click()`);
 }
 

@@ -15,7 +15,8 @@ import { addConnectedCluster, bufferedCount, buttonWithText, clickWhenReachable,
 import { startApplication } from "./navigator.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const scroller = `document.querySelector('[data-virtuoso-scroller="true"]')`;
+// The message list's scroller (the navigator's tree is windowed too).
+const scroller = `[...document.querySelectorAll('[data-virtuoso-scroller="true"]')].find((s) => s.querySelector('[data-testid="message-row"]'))`;
 const numberOf = (row) => `(${row} ? Number(/"n":(\\d+)/.exec(${row}.textContent)?.[1]) : null)`;
 const topRow = numberOf(`document.querySelector('[data-testid="message-row"]')`);
 // The row under a point 100 px below the list's top, where the reader looks.
@@ -23,6 +24,13 @@ const rowInView = numberOf(`(() => {
   const box = ${scroller}.getBoundingClientRect();
   return document.elementFromPoint(box.left + box.width / 2, box.top + 100)?.closest('[data-testid="message-row"]');
 })()`);
+
+// How many rows of the list lie wholly above that point: at the newest, the
+// row under it is that many below the top row.
+const rowsAbovePoint = `(() => {
+  const box = ${scroller}.getBoundingClientRect();
+  return [...${scroller}.querySelectorAll('[data-testid="message-row"]')].filter((row) => row.getBoundingClientRect().bottom <= box.top + 100).length;
+})()`;
 
 describe("following a live stream", () => {
   let session;
@@ -81,8 +89,9 @@ describe("following a live stream", () => {
     const before = await session.execute(`return ${bufferedCount}`);
     await produce(2000);
     await session.waitFor("2,000 more messages in the tab", `return ${bufferedCount} >= ${before + 2000}`, 30000);
-    assert.equal(await session.execute(`return ${topRow}`), next - 1);
-    assert.equal(await session.execute(`return ${rowInView}`), next - 4);
+    // Arrivals are drawn a moment after the count shows them.
+    await session.waitFor("the newest message as the top row", `return ${topRow} === ${next - 1}`, 5000);
+    assert.equal(await session.execute(`return ${rowInView}`), next - 1 - (await session.execute(`return ${rowsAbovePoint}`)));
   });
 
   test("keeps the row under the reader in place while messages arrive, and Follow goes back to the newest", async () => {
@@ -100,7 +109,7 @@ describe("following a live stream", () => {
     assert.equal(await session.execute(`return ${rowInView}`), held);
 
     await clickWhenReachable(session, "Follow", `return ${buttonWithText("Follow")}`);
-    await session.waitFor("the newest message at the top of the view", `return ${rowInView} === ${next - 4}`, 10000);
+    await session.waitFor("the newest message at the top of the view", `return ${rowInView} === ${next - 1} - ${rowsAbovePoint}`, 10000);
     assert.equal(await session.execute(`return ${topRow}`), next - 1);
   });
 });

@@ -10,6 +10,7 @@ import { randomUUID } from "node:crypto";
 import { requireBroker } from "./broker.mjs";
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
 import { startApplication } from "./navigator.mjs";
+import { locate, pointerClick, waitForValue } from "./pointer.mjs";
 import { screenshotAtEnd } from "./webdriver.mjs";
 
 const CONTROL = "\uE009";
@@ -24,51 +25,6 @@ const panelOf = (topic) =>
 const lensesInOrder = `[...document.querySelectorAll(".codelens-decoration a")].sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)`;
 const lensTitled = (pattern) => `(${lensesInOrder}.find((a) => ${pattern}.test(a.textContent)) ?? null)`;
 const lensTexts = `return ${lensesInOrder}.map((a) => a.textContent)`;
-
-// The centre of the element a page expression finds, once it stands still for
-// two frames, and whether a pointer there reaches it or something covering it.
-async function locate(session, description, finder, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const found = await session.executeAsync(`
-      const done = arguments[0];
-      const measure = () => {
-        const element = ${finder};
-        if (!element) return null;
-        const r = element.getBoundingClientRect();
-        return r.width > 0 && r.height > 0 ? { element, x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
-      };
-      const first = measure();
-      requestAnimationFrame(() => requestAnimationFrame(() => {
-        const now = measure();
-        if (!first || !now || first.element !== now.element || Math.abs(first.x - now.x) > 0.5 || Math.abs(first.y - now.y) > 0.5) return done(null);
-        const hit = document.elementFromPoint(now.x, now.y);
-        const name = (e) => e ? e.tagName.toLowerCase() + (e.className && typeof e.className === "string" ? "." + e.className.trim().split(/\\s+/).join(".") : "") : "nothing";
-        done({ x: now.x, y: now.y, reached: !!hit && (hit === now.element || now.element.contains(hit)), hit: name(hit) });
-      }));
-    `);
-    if (found) return found;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${description}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-// A real pointer click on the control, after checking that nothing covers its centre.
-async function pointerClick(session, description, finder) {
-  const spot = await locate(session, description, finder);
-  assert.ok(spot.reached, `${description}: a pointer at its centre reaches ${spot.hit} instead`);
-  await session.clickAt(spot.x, spot.y);
-}
-
-async function waitForValue(session, description, script, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await session.execute(script);
-    if (value !== null && value !== undefined && value !== false) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${description}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

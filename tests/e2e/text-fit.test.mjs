@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
+import { revealRow } from "./kafka-views.mjs";
 import { startApplication } from "./navigator.mjs";
 import { Session, screenshotAtEnd } from "./webdriver.mjs";
 
@@ -157,7 +158,7 @@ describe("a connected cluster's texts", () => {
   test("the topic configuration shows a formatted size whole", async () => {
     await session.clickOn("the Topics category", `return ${rowLine(/^Topics$/)}`);
     const topicRow = rowLine(new RegExp(`^${topic}$`));
-    await session.waitFor("the new topic's row", `return !!(${topicRow})`);
+    await revealRow(session, "the new topic's row", topicRow);
     await dispatch(session, "the topic's row", `return ${topicRow}`, "contextmenu");
     await session.clickOn("the Open Details entry", `return [...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.trim() === "Open Details") ?? null`);
     // Tabs of views left open in the background are in the page too, but not drawn.
@@ -171,6 +172,7 @@ describe("a connected cluster's texts", () => {
   });
 
   test("the broker settings show every formatted value whole", async () => {
+    await revealRow(session, "the cluster's row", rowLine(new RegExp(`^${clusterName}$`)));
     await dispatch(session, "the cluster's row", `return ${rowLine(new RegExp(`^${clusterName}$`))}`, "dblclick");
     await session.clickOn("a broker's config button", "return document.querySelector('[aria-label^=\"Show Broker Config\"]')");
     await session.waitFor("the broker's formatted settings", "return document.querySelectorAll('[data-formatted]').length > 3", 20000);
@@ -182,6 +184,7 @@ describe("a connected cluster's texts", () => {
   });
 
   test("the topic browser's Max field shows every digit and refuses a key that would make no positive number", async () => {
+    await revealRow(session, "the topic's row", rowLine(new RegExp(`^${topic}$`)));
     await dispatch(session, "the topic's row", `return ${rowLine(new RegExp(`^${topic}$`))}`, "dblclick");
     const max = "document.querySelector('input[aria-label=Max]')";
     await session.waitFor("the Max field", `return !!${max}`);

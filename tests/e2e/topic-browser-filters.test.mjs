@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 
 import { requireBroker } from "./broker.mjs";
+import { revealRow } from "./kafka-views.mjs";
 import { Session } from "./webdriver.mjs";
 
 const broker = requireBroker();
@@ -26,7 +27,8 @@ const shownCount = (count) => `return [...document.querySelectorAll("[data-testi
 
 // Runs a page statement on the element the finding script returns, once there is one.
 async function onElement(session, description, script, statement) {
-  await session.waitFor(description, `return !!(() => { ${script} })()`);
+  // A navigator row is drawn only in view: the wait scrolls the tree to it.
+  await revealRow(session, description, `(() => { ${script} })()`);
   await session.execute(`const element = (() => { ${script} })(); ${statement}`);
 }
 

@@ -121,12 +121,13 @@ export class Session {
   }
 
   // Moves, presses and releases the mouse as the steps say, at viewport
-  // coordinates: { move: [x, y], ms }, { down: true }, { up: true }.
+  // coordinates: { move: [x, y], ms }, { down: true }, { up: true } (a
+  // button other than the left one as { down: true, button: 2 }).
   async pointer(steps) {
     const actions = steps.map((step) => {
       if (step.move) return { type: "pointerMove", duration: step.ms ?? 0, origin: "viewport", x: Math.round(step.move[0]), y: Math.round(step.move[1]) };
-      if (step.down) return { type: "pointerDown", button: 0 };
-      if (step.up) return { type: "pointerUp", button: 0 };
+      if (step.down) return { type: "pointerDown", button: step.button ?? 0 };
+      if (step.up) return { type: "pointerUp", button: step.button ?? 0 };
       return { type: "pause", duration: step.ms ?? 0 };
     });
     await request("POST", this.route("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
@@ -136,6 +137,11 @@ export class Session {
   // A left click at a point of the viewport.
   clickAt(x, y) {
     return this.pointer([{ move: [x, y] }, { down: true }, { up: true }]);
+  }
+
+  // A right click at a point of the viewport, which opens a context menu.
+  contextClickAt(x, y) {
+    return this.pointer([{ move: [x, y] }, { down: true, button: 2 }, { up: true, button: 2 }]);
   }
 
   // Two left clicks at a point, close enough together to make a double click.
@@ -187,9 +193,11 @@ export class Session {
     return request("POST", this.route("/window/rect"), rect);
   }
 
-  // The window's page is drawn without compositing, and such a page is captured
-  // at its next paint, which an idle page never makes: a pixel in a corner
-  // fading out for two seconds gives it paints.
+  // The driver answers a screenshot after the page's next paint. The window's
+  // page is drawn without compositing, and an idle page so drawn makes no
+  // paint: the first screenshot of a session is answered by the paint still
+  // due after loading, a second one of an idle page never. A pixel in a corner
+  // fading out for two seconds gives every screenshot its paint.
   async screenshot(name) {
     await this.execute(`const pixel = document.createElement("div");
       pixel.style.cssText = "position: fixed; left: 0; top: 0; width: 1px; height: 1px; background: #000; pointer-events: none";
