@@ -9,7 +9,11 @@ eval "$(printf '%s' "$OVREL_E2E_KEYRING_PASSWORD" | gnome-keyring-daemon --unloc
 unset OVREL_E2E_KEYRING_PASSWORD
 export GNOME_KEYRING_CONTROL
 
+# A port nothing listens on yet: the test brokers hold several in this range,
+# and a busy one would look like a driver that is already up.
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port=$(( 20000 + RANDOM % 20000 ))
+while ! port_free "$port"; do port=$(( 20000 + RANDOM % 20000 )); done
 WebKitWebDriver --port="$port" > "$OVREL_E2E_OUT/webdriver.log" 2>&1 &
 driver=$!
 trap 'kill "$driver" 2>/dev/null; wait "$driver" 2>/dev/null' EXIT
