@@ -75,7 +75,8 @@ describe("a SASL cluster", () => {
     await session.waitFor("the prompt's Connect button to be reachable", hitAtCentre(connect));
     await session.clickOn("the prompt's Connect button", connect);
     await session.waitFor("the connected cluster's categories", connectedCategories(clusterId), 20_000);
-    assert.equal(await session.execute(`return !!${dialog}`), false, "the prompt closed");
+    // The prompt fades out once the connect is answered.
+    await session.waitFor("the prompt to close", `return !${dialog}`);
 
     const stored = await session.invoke("get_credential", { serviceKey: `kafka:sasl:${clusterId}` });
     assert.equal(stored.ok, false, "the typed password went to the credential store");
