@@ -6,7 +6,7 @@
 
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 
-import { startApplication } from "../tests/e2e/navigator.mjs";
+import { call, startApplication } from "../tests/e2e/navigator.mjs";
 import { addConnectedCluster } from "../tests/e2e/kafka-views.mjs";
 
 const broker = process.env.OVREL_KAFKA_PLAINTEXT;
@@ -140,6 +140,7 @@ async function clickCategory(session, type, condition, label) {
 // ---- The run ---------------------------------------------------------------------
 
 const session = await startApplication({ hookBridge: false });
+const clusterName = `scale-${Date.now().toString(36)}`;
 // A frozen page may hold one timed script for minutes: it is waited for, not cut off.
 await fetch(`${process.env.OVREL_E2E_DRIVER_URL}${session.route("/timeouts")}`, {
   method: "POST",
@@ -148,7 +149,7 @@ await fetch(`${process.env.OVREL_E2E_DRIVER_URL}${session.route("/timeouts")}`, 
 });
 try {
   const pid = appPid();
-  await addConnectedCluster(session, `scale-${Date.now().toString(36)}`, broker);
+  await addConnectedCluster(session, clusterName, broker);
   await session.waitFor("the groups counted", `return !!${category("consumerGroups")}?.textContent.match(/\\d/)`, 600_000);
   await sleep(3000);
   const idle = memory(pid);
@@ -215,6 +216,19 @@ try {
     ),
   );
   record("clear the Topic Management search (ms)", cleared.ms ?? NaN);
+
+  // The backend's own answers at this size, beside the AdminClient's figures bench/scale-bench.sh printed.
+  const { clusters } = await call(session, "kafka_list_clusters", {});
+  const clusterId = clusters.find((cluster) => cluster.name === clusterName)?.id;
+  const timedCall = async (label, name, args) => {
+    for (let run = 1; run <= 3; ++run) {
+      const began = performance.now();
+      const answer = await session.invoke(name, { clusterId, ...args });
+      record(`${label}, run ${run} (ms)`, answer.ok ? performance.now() - began : `failed: ${answer.error?.message}`);
+    }
+  };
+  await timedCall(`kafka_list_consumer_groups of ${process.env.OVREL_SCALE_BENCH_GROUPS ?? "all"} groups`, "kafka_list_consumer_groups", {});
+  for (const topicName of ["wide-1000-00000", "wide-5000-00000"]) await timedCall(`kafka_get_topic_details of ${topicName}`, "kafka_get_topic_details", { topicName });
 } catch (error) {
   await session.screenshot("scale-bench-failure.png").catch(() => {});
   throw error;

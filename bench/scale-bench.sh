@@ -2,7 +2,7 @@
 # The scale benchmark, on a broker of its own: makes many topics (and one of
 # 1,000 and one of 5,000 partitions) and many groups with committed offsets
 # with Kafka's AdminClient, times Kafka's own listings of them, then the page
-# in the real window (bench/scale-bench.mjs).
+# in the real window and the backend's own answers (bench/scale-bench.mjs).
 #
 #   bench/scale-bench.sh [build-dir]
 #
@@ -42,5 +42,5 @@ for run in 1 2 3; do
   admin describe wide-5000-00000
 done
 
-export OVREL_SCALE_BENCH_TOPIC_PREFIX="$prefix" OVREL_SCALE_BENCH_TOPICS="$topics"
+export OVREL_SCALE_BENCH_TOPIC_PREFIX="$prefix" OVREL_SCALE_BENCH_TOPICS="$topics" OVREL_SCALE_BENCH_GROUPS="$groups"
 OVREL_E2E_TIMEOUT=${OVREL_E2E_TIMEOUT:-3600} OVREL_SESSION_SCRIPT="$root/bench/scale-bench.mjs" scripts/e2e.sh "$build_dir"
