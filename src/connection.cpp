@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace ovrel {
@@ -315,6 +316,22 @@ std::vector<std::int32_t> ClusterMemory::note_brokers(std::vector<std::int32_t> 
     }
     m_seen.insert(now.begin(), now.end());
     return missing;
+}
+
+std::vector<std::string> ClusterMemory::note_groups(std::vector<std::string> const& present)
+{
+    std::set<std::string> now(present.begin(), present.end());
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> missing;
+    std::ranges::set_difference(m_groups_seen, now, std::back_inserter(missing));
+    m_groups_seen.merge(now);
+    return missing;
+}
+
+void ClusterMemory::forget_group(std::string const& group_id)
+{
+    std::lock_guard lock(m_mutex);
+    m_groups_seen.erase(group_id);
 }
 
 std::optional<ControllerFacts> ClusterMemory::controller_facts() const

@@ -121,6 +121,12 @@ public:
     // earlier answer that this one lacks, ascending.
     std::vector<std::int32_t> note_brokers(std::vector<std::int32_t> const& present);
 
+    // Adds the groups of a listing to those seen; gives the ids seen in an
+    // earlier listing that this one lacks, in name order.
+    std::vector<std::string> note_groups(std::vector<std::string> const& present);
+    // A group its coordinator no longer has is not missed again.
+    void forget_group(std::string const& group_id);
+
     // Unknown until a broker's configuration said.
     std::optional<ControllerFacts> controller_facts() const;
     void set_controller_facts(ControllerFacts);
@@ -128,6 +134,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::set<std::int32_t> m_seen;
+    std::set<std::string> m_groups_seen;
     std::optional<ControllerFacts> m_controller_facts;
 };
 

@@ -438,6 +438,35 @@ std::vector<Result<std::vector<ConsumerGroupOffset>, GroupReadError>> read_group
     return offsets;
 }
 
+namespace {
+
+// While a group's coordinator moves, every broker may answer the listing
+// without that group and without an error. A group this connection listed
+// before is asked for by name: one that still exists keeps its row, its lag
+// unknown; one its coordinator no longer has is gone.
+void add_groups_missed_by_the_listing(connection::ClusterMemory& memory, rd_kafka_t* admin_client,
+    std::vector<std::string> const& listed, RequestWindow const& window, ListConsumerGroupsResponse& response)
+{
+    auto missing = memory.note_groups(listed);
+    auto described = describe_groups(admin_client, missing, window);
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        auto const& group = described[i];
+        // A classic coordinator describes a group it does not have as Dead without members.
+        bool gone = group ? group->state == "Dead" && group->members.empty()
+                          : group.error().kind != DescribeFailure::Other;
+        if (gone) {
+            memory.forget_group(missing[i]);
+        } else if (group) {
+            response.groups.push_back(convert_group(GroupListing { .group_id = missing[i], .state = group->state },
+                group->members.size(), unknown_lag));
+        } else {
+            response.groups_complete = false;
+        }
+    }
+}
+
+}
+
 Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionManager& connections,
     std::string const& cluster_id, RequestWindow const& window)
 {
@@ -491,6 +520,8 @@ Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionMan
     }
     if (!listing->errors.empty())
         response.groups_complete = false;
+    else if (auto memory = connections.cluster_memory(cluster_id))
+        add_groups_missed_by_the_listing(*memory, admin_client->get(), group_ids, window, response);
     return response;
 }
 

@@ -65,6 +65,17 @@ TEST(cluster_health, a_broker_seen_earlier_and_absent_now_is_missing_until_it_re
     EXPECT_EQ(memory.note_brokers({ 1, 2, 3 }), std::vector<std::int32_t> { 4 });
 }
 
+TEST(cluster_health, a_group_listed_earlier_and_absent_now_is_missing_until_forgotten_or_listed_again)
+{
+    using Ids = std::vector<std::string>;
+    ClusterMemory memory;
+    EXPECT_EQ(memory.note_groups({ "orders", "audit", "billing" }), Ids {});
+    EXPECT_EQ(memory.note_groups({ "billing" }), (Ids { "audit", "orders" }));
+    memory.forget_group("audit");
+    EXPECT_EQ(memory.note_groups({ "billing" }), Ids { "orders" });
+    EXPECT_EQ(memory.note_groups({ "orders", "billing" }), Ids {});
+}
+
 TEST(cluster_health, unknown_watermarks_stay_null_and_make_the_message_count_partial)
 {
     FakeTopic fake("orders", { { 1, 1, 1 }, { -1, 1, 0 }, { 2, 1, 1 } });
