@@ -173,7 +173,22 @@ restart_node() { # dir node
   started=$(grep -c "Kafka Server started" "$dir/node-$node/broker.log" || true)
   spawn_broker "$version" "$dir/node-$node" append
   await_broker "$version" "$dir/node-$node" "$(node_port "$dir" "$node")" $((started + 1)) || exit 1
+  await_listed "$dir" "$node"
   echo "kafka-cluster: node $node running again"
+}
+
+# A node that serves again registers with the controller, and the other nodes
+# learn of it, a while later (seconds on a busy machine): until every running
+# node's metadata lists it, a client may not find it.
+await_listed() { # dir node
+  local dir=$1 node=$2 n deadline=$((SECONDS + start_timeout))
+  for n in 1 2 3; do
+    running_pid "$dir/node-$n" >/dev/null || continue
+    until kcat -b "127.0.0.1:$(node_port "$dir" "$n")" -L -m 5 2>/dev/null | grep -q "^  broker $node at "; do
+      ((SECONDS < deadline)) || die "node $n does not list node $node within $start_timeout s"
+      sleep 0.2
+    done
+  done
 }
 
 # The __consumer_offsets partition that holds the group: Java's String.hashCode

@@ -75,10 +75,13 @@ TEST(ClusterSmoke, the_backend_sees_three_brokers_and_a_killed_node_comes_back)
     }
     EXPECT_TRUE(port_accepts(env.port(2)));
 
-    // Back in the listing once the controller has it again.
+    // Back in the listing once the controller has it again: a node that
+    // serves registers with the controller a while later, on a busy machine
+    // many seconds later.
     std::map<int, int> ports;
-    for (int attempt = 0; attempt < 100 && ports != every_node; ++attempt) {
-        if (attempt > 0)
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (ports != every_node && std::chrono::steady_clock::now() < deadline) {
+        if (!ports.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto again = backend.call("kafka_list_brokers", { { "clusterId", cluster_id } });
         ASSERT_TRUE(again.resolved) << again;
