@@ -150,7 +150,10 @@ integration_result() { # log-name status title
   record "$3" "$2"
 }
 
-# Each run starts once its brokers serve, and the runs go side by side.
+# The single brokers' runs and the ACL run go side by side first, then the
+# clusters' runs: killing and starting cluster nodes and running Kafka's tools
+# cost more CPU than the other runs, and on a machine of two cores a client
+# beside them would wait seconds for its broker.
 single_broker_tests='-Cluster*:Acl*'
 brokers_ok=0
 for i in "${!start_pids[@]}"; do
@@ -163,6 +166,23 @@ if [ $brokers_ok -eq 0 ]; then
       "$single_broker_tests" "integration-${kafka_versions[$i]}"
   done
 fi
+wait "$acl_pid"
+acl_ok=$?
+tail -n 30 "$build_dir/acl-broker-start.log"
+record "broker with ACLs start" $acl_ok
+[ $acl_ok -ne 0 ] || start_run "integration tests against Kafka ${kafka_versions[0]} with ACLs" \
+  "$acl_dir/env.sh" 'Acl*' integration-acl
+wait_runs() {
+  local i
+  for i in "${!run_pids[@]}"; do
+    wait "${run_pids[$i]}"
+    integration_result "${run_logs[$i]}" $? "${run_titles[$i]}"
+  done
+  run_pids=() run_logs=() run_titles=()
+}
+wait_runs
+# Only the first version's single broker serves the suites after these.
+for dir in "${broker_dirs[@]:1}"; do scripts/kafka-broker.sh stop "$dir" >/dev/null 2>&1 || true; done
 clusters_ok=()
 for i in "${!cluster_pids[@]}"; do
   wait "${cluster_pids[$i]}"
@@ -172,16 +192,7 @@ for i in "${!cluster_pids[@]}"; do
   [ "${clusters_ok[$i]}" -ne 0 ] || start_run "integration tests against a Kafka ${kafka_versions[$i]} cluster" \
     "${cluster_dirs[$i]}/env.sh" 'Cluster*' "integration-cluster-${kafka_versions[$i]}"
 done
-wait "$acl_pid"
-acl_ok=$?
-tail -n 30 "$build_dir/acl-broker-start.log"
-record "broker with ACLs start" $acl_ok
-[ $acl_ok -ne 0 ] || start_run "integration tests against Kafka ${kafka_versions[0]} with ACLs" \
-  "$acl_dir/env.sh" 'Acl*' integration-acl
-for i in "${!run_pids[@]}"; do
-  wait "${run_pids[$i]}"
-  integration_result "${run_logs[$i]}" $? "${run_titles[$i]}"
-done
+wait_runs
 # Only the first version's cluster serves the end-to-end tests.
 for dir in "${cluster_dirs[@]:1}"; do scripts/kafka-cluster.sh stop "$dir" >/dev/null 2>&1 || true; done
 
