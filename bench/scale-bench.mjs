@@ -227,6 +227,7 @@ try {
       record(`${label}, run ${run} (ms)`, answer.ok ? performance.now() - began : `failed: ${answer.error?.message}`);
     }
   };
+  await timedCall(`kafka_list_topics of ${topicCount} topics`, "kafka_list_topics", {});
   await timedCall(`kafka_list_consumer_groups of ${process.env.OVREL_SCALE_BENCH_GROUPS ?? "all"} groups`, "kafka_list_consumer_groups", {});
   for (const topicName of ["wide-1000-00000", "wide-5000-00000"]) await timedCall(`kafka_get_topic_details of ${topicName}`, "kafka_get_topic_details", { topicName });
 } catch (error) {
