@@ -55,7 +55,7 @@ sanitized_dir=$build_dir/asan
   # tables only, enough for the sanitizers' reports, it compiles in well under
   # the time -O2 -g takes: on two cores this build decides the command's length.
   cmake -S . -B "$sanitized_dir" -G Ninja -DOVREL_WERROR=ON -DOVREL_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     && nice -n 10 cmake --build "$sanitized_dir" --target ovrel_unit_tests ovrel_shell_tests ovrel_integration_tests
 ) > "$build_dir/sanitized-build.log" 2>&1 &
 sanitized_build_pid=$!
