@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds librdkafka 2.8.0 (static, -fPIC) from Debian trixie's source package,
-# with the fixes in scripts/patches/librdkafka, into a private prefix that our
-# CMake links against.
+# Builds librdkafka 2.10.0 (static, -fPIC) from the source tree that the crate
+# rdkafka-sys 4.9.0+2.10.0 bundles, with the fixes in scripts/patches/librdkafka,
+# into a private prefix that our CMake links against.
 #
 # Usage: scripts/build-librdkafka.sh [prefix]
-#   default prefix: <repo>/build/deps/librdkafka-2.8.0
+#   default prefix: <repo>/build/deps/librdkafka-2.10.0
 #   JOBS=N overrides the parallelism (default: nproc).
 #
 # Second and later runs exit at once when the prefix is complete (library,
@@ -13,20 +13,18 @@
 # renamed into place only after the feature check passed, so an interrupted
 # run never leaves a prefix that looks complete.
 #
-# The source comes only from Debian: a deb-src-only entry for trixie is added
-# (no binary trixie entry, so it never changes which bookworm packages get
-# installed) and only that entry is refreshed.
+# Debian stable only has 2.8.0, and 2.10.0 added the description of groups on
+# the consumer group protocol (KIP-848). The crate is the one source of 2.10.0
+# we can reach; its librdkafka/ directory is the upstream tree, unchanged.
 set -euo pipefail
 
-readonly VERSION=2.8.0
-readonly VERSION_HEX=0x020800ff
-# SHA-256 of librdkafka_2.8.0.orig.tar.gz in the Debian archive (as listed in
-# librdkafka_2.8.0-1.dsc). An orig tarball never changes for a given version.
-readonly ORIG_SHA256=5bd1c46f63265f31c6bfcedcde78703f77d28238eadf23821c2b43fc30be3e25
-readonly SOURCES_FILE=/etc/apt/sources.list.d/ovrel-trixie-src.sources
-# debian-archive-keyring.gpg holds the trixie archive and release keys (and the
-# bookworm archive key, which also signs trixie's InRelease).
-readonly KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
+readonly VERSION=2.10.0
+readonly VERSION_HEX=0x020a00ff
+readonly CRATE=rdkafka-sys-4.9.0+2.10.0
+readonly CRATE_URL=https://static.crates.io/crates/rdkafka-sys/rdkafka-sys-4.9.0%2B2.10.0.crate
+# SHA-256 of the crate (its cksum in the crates.io index). A published crate
+# version never changes.
+readonly CRATE_SHA256=5230dca48bc354d718269f3e4353280e188b610f7af7e2fcf54b7a79d5802872
 
 # Features the application relies on (checked in the built library).
 readonly REQUIRED_FEATURES="gzip snappy ssl sasl_plain sasl_scram sasl_oauthbearer lz4 zstd"
@@ -58,7 +56,7 @@ readonly LINK_LIBS=(-lssl -lcrypto -lz -lzstd -lpthread -lm -ldl)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${1:-$root/build/deps/librdkafka-$VERSION}"
 prefix="$(realpath -m -- "$prefix")"
-# Fixes for upstream faults, applied in name order after Debian's patches;
+# Fixes for upstream faults, applied in name order to the unpacked tree;
 # each file names the fault. Their digest is part of the stamp, so a changed
 # patch set rebuilds the prefix.
 patch_dir="$root/scripts/patches/librdkafka"
@@ -110,70 +108,37 @@ on_exit() {
 }
 trap on_exit EXIT
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-for tool in cmake ninja gcc g++ dpkg-source patch sha256sum flock; do
+for tool in cmake ninja gcc g++ curl tar patch sha256sum flock; do
   command -v "$tool" >/dev/null || die "$tool not found; run scripts/install-deps.sh first"
 done
 jobs="${JOBS:-$(nproc)}"
 
-# --- source package ---------------------------------------------------------
-apt_dir="$work/apt"
-dsc_ok() {
-  compgen -G "$apt_dir/librdkafka_*.dsc" >/dev/null &&
-    echo "$ORIG_SHA256  $apt_dir/librdkafka_$VERSION.orig.tar.gz" | sha256sum -c --status 2>/dev/null
-}
+# --- source ---------------------------------------------------------------------
+crate_file="$work/$CRATE.crate"
+crate_ok() { echo "$CRATE_SHA256  $crate_file" | sha256sum -c --status 2>/dev/null; }
 
-if dsc_ok; then
-  stage "source: reusing downloaded Debian source package in $apt_dir"
+if crate_ok; then
+  stage "source: reusing downloaded $CRATE.crate"
 else
-  stage "source: adding deb-src entry for trixie ($SOURCES_FILE)"
-  [ -f "$KEYRING" ] || die "$KEYRING missing (package debian-archive-keyring)"
-  entry="Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: trixie
-Components: main
-Signed-By: $KEYRING"
-  if [ "$(cat "$SOURCES_FILE" 2>/dev/null)" != "$entry" ]; then
-    printf '%s\n' "$entry" | "${sudo_cmd[@]}" tee "$SOURCES_FILE" >/dev/null
+  stage "source: downloading $CRATE.crate"
+  rm -f "$crate_file"
+  if ! curl -fsSL --retry 2 --connect-timeout 30 -o "$crate_file.part" "$CRATE_URL" >>"$log" 2>&1; then
+    die "could not download $CRATE_URL; see $log"
   fi
-
-  stage "source: apt-get update (trixie deb-src only)"
-  # Only this entry; keep the other lists (List-Cleanup=0).
-  if ! "${sudo_cmd[@]}" apt-get update --error-on=any \
-      -o Dir::Etc::sourcelist="$SOURCES_FILE" -o Dir::Etc::sourceparts=- \
-      -o APT::Get::List-Cleanup=0 -o Acquire::Retries=2 -o Acquire::http::Timeout=30 \
-      >>"$log" 2>&1; then
-    die "apt-get update of the trixie deb-src entry failed (no network to deb.debian.org?); see $log"
-  fi
-
-  stage "source: apt-get source --download-only librdkafka/trixie"
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir"
-  apt_opts=()
-  # As root apt would try to download as the _apt user, who cannot write here.
-  [ "$(id -u)" -eq 0 ] && apt_opts=(-o APT::Sandbox::User=root)
-  if ! (cd "$apt_dir" && apt-get "${apt_opts[@]}" source --download-only librdkafka/trixie) >>"$log" 2>&1; then
-    die "apt-get could not fetch the librdkafka source package from trixie; see $log"
-  fi
+  echo "$CRATE_SHA256  $crate_file.part" | sha256sum -c --status ||
+    die "$CRATE.crate does not have the expected SHA-256 $CRATE_SHA256"
+  mv -f "$crate_file.part" "$crate_file"
 fi
+say "source: $CRATE.crate (sha256 $CRATE_SHA256)"
 
-dscs=("$apt_dir"/librdkafka_*.dsc)
-[ -f "${dscs[0]}" ] || die "no .dsc in $apt_dir"
-dsc="${dscs[0]}"
-deb_version="$(sed -n 's/^Version: //p' "$dsc" | head -n 1)"
-[ "${deb_version%-*}" = "$VERSION" ] ||
-  die "trixie's librdkafka is $deb_version ($dsc), this script builds $VERSION (delete $apt_dir to fetch again)"
-echo "$ORIG_SHA256  $apt_dir/librdkafka_$VERSION.orig.tar.gz" | sha256sum -c --status ||
-  die "librdkafka_$VERSION.orig.tar.gz does not have the expected SHA-256 $ORIG_SHA256"
-say "source: Debian librdkafka $deb_version"
-
-stage "unpack: dpkg-source -x $(basename "$dsc")"
+stage "unpack: $CRATE/librdkafka"
 src="$work/librdkafka-$VERSION"
 rm -rf "$src"
-# dpkg-source verifies the files against the .dsc checksums and applies
-# Debian's patches (2.8.0-1 only has a Makefile fix that CMake does not use).
-(cd "$work" && dpkg-source -x "$dsc" "$src") >>"$log" 2>&1
+mkdir -p "$src"
+tar -xzf "$crate_file" -C "$src" --strip-components=2 "$CRATE/librdkafka" >>"$log" 2>&1
+src_version="$(sed -n 's/^#define RD_KAFKA_VERSION *\(0x[0-9a-f]*\).*/\1/p' "$src/src/rdkafka.h")"
+[ "$src_version" = "$VERSION_HEX" ] ||
+  die "$CRATE bundles librdkafka $src_version, this script builds $VERSION ($VERSION_HEX)"
 for patch_file in "${patches[@]}"; do
   stage "patch: $(basename "$patch_file")"
   patch -d "$src" -p1 --forward --batch --no-backup-if-mismatch <"$patch_file" >>"$log" 2>&1 ||
@@ -310,7 +275,7 @@ stage "install: $prefix"
 mkdir -p "$staged/share/ovrel"
 {
   echo "$stamp_key"
-  echo "debian source: $(basename "$dsc") ($deb_version, trixie)"
+  echo "source: $CRATE.crate (sha256 $CRATE_SHA256)"
   for patch_file in "${patches[@]}"; do echo "patch: $(basename "$patch_file")"; done
   echo "link: $prefix/lib/librdkafka.a ${LINK_LIBS[*]}"
   echo "built: $(date -u +%Y-%m-%dT%H:%M:%SZ) with $(gcc -dumpfullversion) -j$jobs"
