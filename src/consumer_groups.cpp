@@ -71,6 +71,16 @@ ConsumerGroup convert_group(GroupListing const& group, std::optional<std::uint64
     };
 }
 
+ConsumerGroup listed_group(GroupListing group, std::optional<DescribedCount> const& description, LagTotal const& lag)
+{
+    std::optional<std::uint64_t> member_count;
+    if (description && (description->is_consumer_protocol || !group.is_consumer_protocol)) {
+        group.state = description->state;
+        member_count = description->member_count;
+    }
+    return convert_group(group, member_count, lag);
+}
+
 ConsumerGroupMember convert_group_member(GroupMemberDescription member)
 {
     return ConsumerGroupMember {
@@ -200,26 +210,21 @@ Result<Listing, std::string> list_group_listings(rd_kafka_t* admin_client)
     return listing;
 }
 
-struct ClassicDescription {
-    std::string state;
-    std::uint64_t member_count { 0 };
-};
-
 // The states and member counts of the classic groups, from librdkafka's group
 // listing, which asks each broker once for all of its groups (ListGroups, then
 // one DescribeGroups). A broker that does not answer fails it whole: then
 // nothing is known from it and the groups are described one by one.
-std::map<std::string, ClassicDescription> classic_descriptions(rd_kafka_t* consumer)
+std::map<std::string, DescribedCount> classic_descriptions(rd_kafka_t* consumer)
 {
     rd_kafka_group_list const* raw_list = nullptr;
     rd_kafka_list_groups(consumer, nullptr, &raw_list, static_cast<int>(listing_timeout.count()));
     // A partial answer comes with a list that still has to be released.
     GroupList list(raw_list);
-    std::map<std::string, ClassicDescription> descriptions;
+    std::map<std::string, DescribedCount> descriptions;
     for (int i = 0; list && i < list->group_cnt; ++i) {
         auto const& group = list->groups[i];
         if (group.err == RD_KAFKA_RESP_ERR_NO_ERROR && group.group && group.state)
-            descriptions[group.group] = { group.state, static_cast<std::uint64_t>(group.member_cnt) };
+            descriptions[group.group] = { group.state, static_cast<std::uint64_t>(group.member_cnt), false };
     }
     return descriptions;
 }
@@ -229,6 +234,9 @@ struct GroupDescription {
     std::string state;
     std::string protocol;
     bool is_simple { false };
+    // From ConsumerGroupDescribe: librdkafka asks it first and falls back to
+    // DescribeGroups for a group that is not on that protocol.
+    bool is_consumer_protocol { false };
     std::int32_t coordinator_id { -1 };
     std::vector<GroupMemberDescription> members;
 };
@@ -243,6 +251,8 @@ Described read_description(rd_kafka_ConsumerGroupDescription_t const* group)
     auto const* protocol = rd_kafka_ConsumerGroupDescription_partition_assignor(group);
     description.protocol = protocol ? protocol : "";
     description.is_simple = rd_kafka_ConsumerGroupDescription_is_simple_consumer_group(group);
+    description.is_consumer_protocol
+        = rd_kafka_ConsumerGroupDescription_type(group) == RD_KAFKA_CONSUMER_GROUP_TYPE_CONSUMER;
     if (auto const* coordinator = rd_kafka_ConsumerGroupDescription_coordinator(group))
         description.coordinator_id = rd_kafka_Node_id(coordinator);
     for (std::size_t m = 0; m < rd_kafka_ConsumerGroupDescription_member_count(group); ++m) {
@@ -480,7 +490,7 @@ Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionMan
     // not answer costs its time-out once.
     auto classic_answer = std::async(std::launch::async, [&] {
         return connections.with_consumer(cluster_id,
-            [](rd_kafka_t* consumer) -> Result<std::map<std::string, ClassicDescription>, std::string> {
+            [](rd_kafka_t* consumer) -> Result<std::map<std::string, DescribedCount>, std::string> {
                 return classic_descriptions(consumer);
             });
     });
@@ -488,35 +498,32 @@ Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionMan
     auto classic = classic_answer.get();
     if (!listing)
         return failed(listing.error());
+    // The classic listing describes only classic groups: the others are
+    // described one by one (ConsumerGroupDescribe).
     std::vector<std::string> group_ids;
     std::vector<std::string> undescribed;
     for (auto const& group : listing->groups) {
         group_ids.push_back(group.group_id);
-        if (!group.is_consumer_protocol && (!classic || !classic->contains(group.group_id)))
+        if (group.is_consumer_protocol || !classic || !classic->contains(group.group_id))
             undescribed.push_back(group.group_id);
     }
     auto described = describe_groups(admin_client->get(), undescribed, window);
-    std::map<std::string, ClassicDescription> descriptions = classic ? std::move(classic.value()) : decltype(descriptions) {};
+    std::map<std::string, DescribedCount> descriptions = classic ? std::move(classic.value()) : decltype(descriptions) {};
     for (std::size_t i = 0; i < undescribed.size(); ++i) {
-        if (described[i])
-            descriptions[undescribed[i]] = { described[i]->state, described[i]->members.size() };
+        if (described[i]) {
+            descriptions[undescribed[i]]
+                = { described[i]->state, described[i]->members.size(), described[i]->is_consumer_protocol };
+        }
     }
     auto offsets = read_group_offsets(admin_client->get(), group_ids, window);
 
     ListConsumerGroupsResponse response;
     for (std::size_t i = 0; i < listing->groups.size(); ++i) {
-        auto group = listing->groups[i];
-        std::optional<std::uint64_t> member_count;
-        // A classic description of a group on the consumer group protocol
-        // answers Dead without members: the listing's state holds, and the
-        // member count stays unknown.
+        auto const& group = listing->groups[i];
         auto description = descriptions.find(group.group_id);
-        if (description != descriptions.end() && !group.is_consumer_protocol) {
-            group.state = description->second.state;
-            member_count = description->second.member_count;
-        }
         auto lag = offsets[i] ? total_lag(offsets[i].value()) : unknown_lag;
-        response.groups.push_back(convert_group(group, member_count, lag));
+        response.groups.push_back(listed_group(group,
+            description == descriptions.end() ? std::nullopt : std::optional(description->second), lag));
     }
     if (!listing->errors.empty())
         response.groups_complete = false;

@@ -31,8 +31,16 @@ std::optional<std::string> find_protocol_version(std::vector<topics::DescribedCo
 struct GroupListing {
     std::string group_id;
     std::string state;
-    // On the consumer group protocol (KIP-848), which the classic
-    // description (DescribeGroups) does not describe.
+    // On the consumer group protocol (KIP-848), which only its own
+    // description (ConsumerGroupDescribe) describes.
+    bool is_consumer_protocol { false };
+};
+
+// What a group's description tells its listing row.
+struct DescribedCount {
+    std::string state;
+    std::uint64_t member_count { 0 };
+    // Described by ConsumerGroupDescribe rather than DescribeGroups.
     bool is_consumer_protocol { false };
 };
 
@@ -55,6 +63,11 @@ inline constexpr LagTotal unknown_lag { std::nullopt, false };
 
 // member_count is none when the group's description could not be read.
 ConsumerGroup convert_group(GroupListing const&, std::optional<std::uint64_t> member_count, LagTotal const&);
+// The listing row of a group with the description's state and member count,
+// unless the group is on the consumer group protocol and the description a
+// classic one, which has it Dead without members: then, as without a
+// description, the listing's state holds and the member count is unknown.
+ConsumerGroup listed_group(GroupListing, std::optional<DescribedCount> const&, LagTotal const&);
 ConsumerGroupMember convert_group_member(GroupMemberDescription);
 
 // One offset a group has committed.

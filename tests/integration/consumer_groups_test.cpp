@@ -162,20 +162,46 @@ TEST(consumer_group_commands, a_group_on_the_consumer_group_protocol_has_its_rea
     ovrel::streaming_test::TopicAdmin admin;
     admin.create(topic, 2);
     auto group_id = unique_name("next-gen");
-    GroupMember member(group_id, topic, unique_name("member"), { { "group.protocol", "consumer" } });
+    auto client_id = unique_name("member");
+    GroupMember member(group_id, topic, client_id, { { "group.protocol", "consumer" } });
     ASSERT_TRUE(member.wait_until_assigned()) << "the group never assigned the member";
     member.commit(topic, 0, 0);
 
     auto listed = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
     ASSERT_TRUE(listed.resolved) << listed;
     auto group = find_group(listed.body["groups"], group_id);
-    EXPECT_EQ(group["state"], "Stable") << group;
-    EXPECT_NE(group["memberCount"], 0) << group;
+    EXPECT_EQ(group.dump(),
+        json({ { "groupId", group_id }, { "state", "Stable" }, { "memberCount", 1 }, { "totalLag", 0 } }).dump());
     auto details = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
     ASSERT_TRUE(details.resolved) << details;
-    EXPECT_EQ(details.body["state"], "Stable") << details;
-    EXPECT_EQ(details.body["protocolType"], "consumer") << details;
-    EXPECT_EQ(details.body["totalLag"], 0) << details;
+    auto const& body = details.body;
+    EXPECT_EQ(body["state"], "Stable") << details;
+    EXPECT_EQ(body["protocolType"], "consumer") << details;
+    // The broker's assignor (group.consumer.assignors), not the client's.
+    EXPECT_EQ(body["protocol"], "uniform") << details;
+    EXPECT_EQ(body["coordinatorId"], 1) << details;
+    EXPECT_EQ(body["totalLag"], 0) << details;
+    EXPECT_EQ(body["subscribedTopics"], json::array({ topic })) << details;
+    ASSERT_EQ(body["members"].size(), 1u) << details;
+    auto const& only = body["members"][0];
+    // The member id is the client's own (KIP-1082), not derived from its client id.
+    EXPECT_FALSE(only["memberId"].get<std::string>().empty()) << only.dump();
+    EXPECT_EQ(only["clientId"], client_id);
+    EXPECT_FALSE(only["clientHost"].get<std::string>().empty()) << only.dump();
+    EXPECT_EQ(only["assignments"], json::array({ { { "topic", topic }, { "partitions", { 0, 1 } } } }));
+
+    // Once the member has left, the group is Empty with no members and keeps its commit.
+    member.leave();
+    auto empty = backend.call("kafka_get_consumer_group_details", { { "clusterId", cluster_id }, { "groupId", group_id } });
+    ASSERT_TRUE(empty.resolved) << empty;
+    EXPECT_EQ(empty.body["state"], "Empty") << empty;
+    EXPECT_EQ(empty.body["members"], json::array()) << empty;
+    EXPECT_EQ(empty.body["offsets"].size(), 1u) << empty;
+    auto relisted = backend.call("kafka_list_consumer_groups", { { "clusterId", cluster_id } });
+    ASSERT_TRUE(relisted.resolved) << relisted;
+    auto left = find_group(relisted.body["groups"], group_id);
+    EXPECT_EQ(left["state"], "Empty") << left;
+    EXPECT_EQ(left["memberCount"], 0) << left;
     admin.remove(topic);
 }
 

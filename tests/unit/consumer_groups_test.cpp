@@ -192,6 +192,36 @@ TEST(consumer_group_records, unknown_numbers_are_null_and_a_partial_total_says_s
         R"("subscribedTopics":[],"totalLag":null,"lagComplete":false})");
 }
 
+TEST(consumer_group_records, a_listed_group_takes_the_state_and_member_count_of_a_description_of_its_protocol)
+{
+    using ovrel::consumer_groups::DescribedCount;
+    using ovrel::consumer_groups::GroupListing;
+    struct Case {
+        GroupListing listing;
+        std::optional<DescribedCount> description;
+        char const* state;
+        std::optional<std::uint64_t> members;
+    };
+    std::vector<Case> cases {
+        { { "classic", "Stable", false }, DescribedCount { "PreparingRebalance", 3, false }, "PreparingRebalance", 3 },
+        { { "classic", "Stable", false }, std::nullopt, "Stable", std::nullopt },
+        { { "next", "Stable", true }, DescribedCount { "Reconciling", 2, true }, "Reconciling", 2 },
+        { { "next", "Empty", true }, DescribedCount { "Empty", 0, true }, "Empty", 0 },
+        // A classic description of a group on the consumer group protocol.
+        { { "next", "Stable", true }, DescribedCount { "Dead", 0, false }, "Stable", std::nullopt },
+        { { "next", "Stable", true }, std::nullopt, "Stable", std::nullopt },
+        // A classic group that moved to the consumer group protocol after the listing.
+        { { "moved", "Stable", false }, DescribedCount { "Stable", 1, true }, "Stable", 1 },
+    };
+    for (auto const& c : cases) {
+        auto row = ovrel::consumer_groups::listed_group(c.listing, c.description, { 4, true });
+        EXPECT_EQ(row.group_id, c.listing.group_id);
+        EXPECT_EQ(row.state, c.state) << c.listing.group_id;
+        EXPECT_EQ(row.member_count, c.members) << c.listing.group_id << " " << c.state;
+        EXPECT_EQ(row.total_lag, 4);
+    }
+}
+
 TEST(consumer_group_records, lag_is_the_log_end_past_the_committed_offset_and_the_total_sums_it)
 {
     struct Case {
