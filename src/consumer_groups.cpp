@@ -378,11 +378,30 @@ std::vector<Committed> list_committed_offsets(rd_kafka_t* admin_client, std::vec
     return committed;
 }
 
+// librdkafka 2.10.0 sends ListOffsets the leader epoch it has cached, and
+// neither an answer of a newer epoch (FENCED_LEADER_EPOCH) nor a leader it
+// no longer knows (a broker that a metadata answer left out is forgotten)
+// renews that cache: an admin client's only ages out in minutes.
+bool is_stale_leader(rd_kafka_resp_err_t error)
+{
+    switch (error) {
+    case RD_KAFKA_RESP_ERR_FENCED_LEADER_EPOCH:
+    case RD_KAFKA_RESP_ERR_UNKNOWN_LEADER_EPOCH:
+    case RD_KAFKA_RESP_ERR_NOT_LEADER_OR_FOLLOWER:
+    case RD_KAFKA_RESP_ERR_LEADER_NOT_AVAILABLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The high watermarks of the partitions, one ListOffsets request per topic: a
 // partition whose leader does not answer is left out, and a topic that fails
-// leaves out only its own partitions.
-std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_client,
-    std::set<TopicPartition> const& partitions, RequestWindow const& window)
+// leaves out only its own partitions. The partitions answered for a leader
+// the client has stale come back in stale_leader, when given.
+std::map<TopicPartition, std::int64_t> query_log_end_offsets(rd_kafka_t* admin_client,
+    std::set<TopicPartition> const& partitions, RequestWindow const& window,
+    std::set<TopicPartition>* stale_leader = nullptr)
 {
     std::vector<PartitionList> requests;
     std::string topic;
@@ -408,8 +427,36 @@ std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_cl
             auto const* partition = rd_kafka_ListOffsetsResultInfo_topic_partition(infos[i]);
             if (partition->err == RD_KAFKA_RESP_ERR_NO_ERROR && partition->offset >= 0)
                 log_ends[{ partition->topic, partition->partition }] = partition->offset;
+            else if (stale_leader && is_stale_leader(partition->err))
+                stale_leader->emplace(partition->topic, partition->partition);
         }
     }
+    return log_ends;
+}
+
+// Asking for the topic's metadata renews the client's cached leader.
+void refresh_topic_metadata(rd_kafka_t* admin_client, std::string const& name, std::chrono::milliseconds timeout)
+{
+    KafkaTopic topic(rd_kafka_topic_new(admin_client, name.c_str(), nullptr));
+    rd_kafka_metadata_t const* metadata = nullptr;
+    if (topic && rd_kafka_metadata(admin_client, 0, topic.get(), &metadata, static_cast<int>(timeout.count()))
+            == RD_KAFKA_RESP_ERR_NO_ERROR)
+        rd_kafka_metadata_destroy(metadata);
+}
+
+std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_client,
+    std::set<TopicPartition> const& partitions, RequestWindow const& window)
+{
+    std::set<TopicPartition> stale_leader;
+    auto log_ends = query_log_end_offsets(admin_client, partitions, window, &stale_leader);
+    if (stale_leader.empty())
+        return log_ends;
+    std::set<std::string> topics;
+    for (auto const& partition : stale_leader)
+        topics.insert(partition.first);
+    for (auto const& topic : topics)
+        refresh_topic_metadata(admin_client, topic, window.timeout);
+    log_ends.merge(query_log_end_offsets(admin_client, stale_leader, window));
     return log_ends;
 }
 
