@@ -74,6 +74,15 @@ bool is_retriable(rd_kafka_resp_err_t error)
     }
 }
 
+void refresh_topic_metadata(rd_kafka_t* client, std::string const& name, std::chrono::milliseconds timeout)
+{
+    KafkaTopic topic(rd_kafka_topic_new(client, name.c_str(), nullptr));
+    rd_kafka_metadata_t const* metadata = nullptr;
+    if (topic && rd_kafka_metadata(client, 0, topic.get(), &metadata, static_cast<int>(timeout.count()))
+            == RD_KAFKA_RESP_ERR_NO_ERROR)
+        rd_kafka_metadata_destroy(metadata);
+}
+
 std::vector<Result<AdminEvent, std::string>> await_admin_each(rd_kafka_t* admin_client,
     rd_kafka_event_type_t expected, std::size_t count, RequestWindow const& window,
     std::function<void(std::size_t, rd_kafka_AdminOptions_t const*, rd_kafka_queue_t*)> const& send,

@@ -41,6 +41,13 @@ struct RequestWindow {
 // An answer of a stale coordinator or a lost connection, worth a second try.
 bool is_retriable(rd_kafka_resp_err_t);
 
+// Asks for one topic's metadata, which renews the client's cached partition
+// leaders and their epochs. librdkafka 2.10.0 sends ListOffsets the cached
+// epoch and renews nothing on an answer of a newer one (FENCED_LEADER_EPOCH),
+// nor for a leader it forgot (a broker a metadata answer left out): an admin
+// client's cache only ages out in minutes.
+void refresh_topic_metadata(rd_kafka_t*, std::string const& topic, std::chrono::milliseconds timeout);
+
 // Sends count requests, at most window.in_flight at a time, each with a time-out
 // of its own, and answers each one's result event or failure by its index: one
 // slow or failing request fails only itself. A request whose event fails with a

@@ -378,10 +378,7 @@ std::vector<Committed> list_committed_offsets(rd_kafka_t* admin_client, std::vec
     return committed;
 }
 
-// librdkafka 2.10.0 sends ListOffsets the leader epoch it has cached, and
-// neither an answer of a newer epoch (FENCED_LEADER_EPOCH) nor a leader it
-// no longer knows (a broker that a metadata answer left out is forgotten)
-// renews that cache: an admin client's only ages out in minutes.
+// A leader the client has stale (see admin_request::refresh_topic_metadata).
 bool is_stale_leader(rd_kafka_resp_err_t error)
 {
     switch (error) {
@@ -434,16 +431,6 @@ std::map<TopicPartition, std::int64_t> query_log_end_offsets(rd_kafka_t* admin_c
     return log_ends;
 }
 
-// Asking for the topic's metadata renews the client's cached leader.
-void refresh_topic_metadata(rd_kafka_t* admin_client, std::string const& name, std::chrono::milliseconds timeout)
-{
-    KafkaTopic topic(rd_kafka_topic_new(admin_client, name.c_str(), nullptr));
-    rd_kafka_metadata_t const* metadata = nullptr;
-    if (topic && rd_kafka_metadata(admin_client, 0, topic.get(), &metadata, static_cast<int>(timeout.count()))
-            == RD_KAFKA_RESP_ERR_NO_ERROR)
-        rd_kafka_metadata_destroy(metadata);
-}
-
 std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_client,
     std::set<TopicPartition> const& partitions, RequestWindow const& window)
 {
@@ -455,7 +442,7 @@ std::map<TopicPartition, std::int64_t> list_log_end_offsets(rd_kafka_t* admin_cl
     for (auto const& partition : stale_leader)
         topics.insert(partition.first);
     for (auto const& topic : topics)
-        refresh_topic_metadata(admin_client, topic, window.timeout);
+        admin_request::refresh_topic_metadata(admin_client, topic, window.timeout);
     log_ends.merge(query_log_end_offsets(admin_client, stale_leader, window));
     return log_ends;
 }

@@ -198,6 +198,8 @@ Watermarks list_watermarks_settled(rd_kafka_t* admin_client, std::string const& 
     std::vector<std::int32_t> const& partitions)
 {
     auto watermarks = list_watermarks(admin_client, topic_name, partitions);
+    if (!watermarks.leader_moving.empty())
+        admin_request::refresh_topic_metadata(admin_client, topic_name, admin_request::RequestWindow {}.timeout);
     for (auto pause = std::chrono::milliseconds(100); !watermarks.leader_moving.empty() && pause <= std::chrono::milliseconds(800);
          pause *= 2) {
         std::this_thread::sleep_for(pause);
