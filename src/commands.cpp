@@ -234,7 +234,7 @@ Result<KafkaTestResponse> kafka_test_connection(AppHandle const& app, TestConnec
         auto consumer = connection::create_client(ClientKind::MetadataConsumer, config);
         if (!consumer)
             return "Failed to create consumer: " + consumer.error();
-        auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
+        auto metadata = connection::fetch_first_metadata(consumer->get(), connection::metadata_timeout);
         if (!metadata)
             return "Failed to fetch metadata: " + metadata.error();
         // Measured when the answer has arrived, before the consumer is closed.

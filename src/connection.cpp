@@ -46,6 +46,8 @@ struct ClientNotices {
     std::mutex mutex;
     std::optional<std::string> authentication_failure;
     std::atomic<bool> all_brokers_down { false };
+    // Set by the first metadata answer: the client has reached a broker with its credentials.
+    std::atomic<bool> answered { false };
 };
 
 // Served on librdkafka's background thread: delivery reports complete their
@@ -249,34 +251,23 @@ bool take_all_brokers_down(rd_kafka_t* consumer)
     return notices && notices->all_brokers_down.exchange(false);
 }
 
-Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds time_left(Clock::time_point deadline)
 {
-    // librdkafka waits the whole time-out for a broker it may ask, also when
-    // every broker has refused the client's credentials. Waiting in short
-    // rounds lets a refusal end the request as soon as it is known.
-    using Clock = std::chrono::steady_clock;
-    auto const deadline = Clock::now() + timeout;
-    auto remaining = [&] {
-        return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
-    };
-    rd_kafka_metadata_t const* metadata = nullptr;
-    auto error = RD_KAFKA_RESP_ERR_NO_ERROR;
-    while (true) {
-        auto round = std::min(remaining(), broker_wait_round);
-        error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(round.count()));
-        if (error == RD_KAFKA_RESP_ERR__TIMED_OUT && remaining() > std::chrono::milliseconds(0)) {
-            // A broker took the request but had not answered within the
-            // round: it gets the rest of the time.
-            error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(remaining().count()));
-            break;
-        }
-        // A transport failure before the deadline means no broker could be
-        // asked yet; anything else is the answer.
-        if (error != RD_KAFKA_RESP_ERR__TRANSPORT || remaining() == std::chrono::milliseconds(0))
-            break;
-        if (authentication_failure(client, false))
-            break;
-    }
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+ClientNotices* notices_of(rd_kafka_t* client)
+{
+    return static_cast<ClientNotices*>(rd_kafka_opaque(client));
+}
+
+Result<Metadata, std::string> metadata_answer(rd_kafka_t* client, rd_kafka_resp_err_t error,
+    rd_kafka_metadata_t const* metadata)
+{
     if (error != RD_KAFKA_RESP_ERR_NO_ERROR) {
         // Refused credentials leave no broker to ask, which the request only
         // reports as a transport failure.
@@ -285,7 +276,52 @@ Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono
         return std::string(rd_kafka_err2str(error));
     }
     authentication_failure(client, true);
+    if (auto* notices = notices_of(client))
+        notices->answered.store(true);
     return Metadata(metadata);
+}
+
+}
+
+Result<Metadata, std::string> fetch_first_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)
+{
+    // librdkafka waits the whole time-out for a broker it may ask, also when
+    // every broker has refused the client's credentials. Waiting in short
+    // rounds lets a refusal end the request as soon as it is known.
+    auto const deadline = Clock::now() + timeout;
+    rd_kafka_metadata_t const* metadata = nullptr;
+    auto error = RD_KAFKA_RESP_ERR_NO_ERROR;
+    while (true) {
+        auto round = std::min(time_left(deadline), broker_wait_round);
+        error = rd_kafka_metadata(client, 0, nullptr, &metadata, static_cast<int>(round.count()));
+        if (error == RD_KAFKA_RESP_ERR__TIMED_OUT && time_left(deadline) > std::chrono::milliseconds(0)) {
+            // A broker took the request but had not answered within the
+            // round: it gets the rest of the time.
+            error = rd_kafka_metadata(client, 0, nullptr, &metadata, static_cast<int>(time_left(deadline).count()));
+            break;
+        }
+        // A transport failure before the deadline means no broker could be
+        // asked yet; anything else is the answer.
+        if (error != RD_KAFKA_RESP_ERR__TRANSPORT || time_left(deadline) == std::chrono::milliseconds(0))
+            break;
+        if (authentication_failure(client, false))
+            break;
+    }
+    return metadata_answer(client, error, metadata);
+}
+
+Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t* client, std::chrono::milliseconds timeout)
+{
+    auto const deadline = Clock::now() + timeout;
+    // The answer for every topic is asked once, with all the time there is:
+    // a request given up after a round of the wait above is still answered
+    // and parsed, which on a big cluster doubles the work.
+    auto* notices = notices_of(client);
+    if (!notices || !notices->answered.load())
+        TRY(fetch_first_metadata(client, timeout));
+    rd_kafka_metadata_t const* metadata = nullptr;
+    auto error = rd_kafka_metadata(client, 1, nullptr, &metadata, static_cast<int>(time_left(deadline).count()));
+    return metadata_answer(client, error, metadata);
 }
 
 std::string not_connected_text(std::string_view cluster_id)
@@ -367,7 +403,7 @@ Result<ConnectOutcome, std::string> KafkaConnectionManager::connect(std::string 
     if (!producer)
         return "Failed to create producer: " + producer.error();
 
-    auto metadata = connection::fetch_all_metadata(consumer->get(), connection::metadata_timeout);
+    auto metadata = connection::fetch_first_metadata(consumer->get(), connection::metadata_timeout);
     if (!metadata)
         return "Failed to fetch metadata: " + metadata.error();
     ConnectOutcome outcome { .broker_count = metadata.value()->broker_cnt };

@@ -95,6 +95,12 @@ using Metadata = KafkaHandle<rd_kafka_metadata_t const, rd_kafka_metadata_destro
 // authentication failure.
 Result<Metadata, std::string> fetch_all_metadata(rd_kafka_t*, std::chrono::milliseconds timeout);
 
+// The same for a new client's first answer, which names the brokers, the
+// cluster and its controller but no topic: on a big cluster the answer for
+// every topic takes seconds. It asks for the topics the client knows, so
+// it must come before anything else on it.
+Result<Metadata, std::string> fetch_first_metadata(rd_kafka_t* new_client, std::chrono::milliseconds timeout);
+
 std::string not_connected_text(std::string_view cluster_id);
 
 // The cluster's own id and its controller as the client's last metadata
