@@ -647,7 +647,11 @@ TEST(consumer_errors, an_authorization_refusal_ends_the_consumer_unless_it_conce
         {
             StreamingBackend backend;
             backend.connect("mock", { servers });
-            rd_kafka_mock_push_request_errors(mock, c.api_key, 1, c.error);
+            // An authorizer refuses every request, not only the first: a
+            // single refusal may meet a look-up made before the consumer
+            // knows whether it needs the group.
+            std::vector<rd_kafka_resp_err_t> const refusals(50, c.error);
+            rd_kafka_mock_push_request_errors_array(mock, c.api_key, refusals.size(), refusals.data());
             auto id = backend.start({ { "clusterId", "mock" }, { "topicName", "guarded" }, { "startFrom", c.start_from } });
             if (c.message_prefix.empty()) {
                 ASSERT_TRUE(backend.events->wait_for_messages(id, 10));
