@@ -23,7 +23,10 @@ jars="$build_dir/kafka/jars-$version"
 [ -f "$jars/.complete" ] || scripts/kafka-broker.sh fetch "$version"
 admin() { java -cp "$jars/*" "$root/bench/scale-bench-admin.java" "$1" "$OVREL_KAFKA_PLAINTEXT" "${@:2}" 2> >(grep -v 'SLF4J\|log4j' >&2); }
 
-start_bench_broker "$build_dir/kafka/scale-bench-broker-$port_base"
+# The test brokers' 512 MB heap is too small for this many partitions and
+# groups: the broker spent its time in full collections, which every figure
+# below then measured.
+heap_min=1g heap_max=3g start_bench_broker "$build_dir/kafka/scale-bench-broker-$port_base"
 
 echo
 echo "==== Scale: $topics topics, $groups groups, Kafka $version"
