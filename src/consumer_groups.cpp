@@ -529,15 +529,19 @@ Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionMan
             });
     });
     auto listing = list_group_listings(admin_client->get());
-    auto classic = classic_answer.get();
     if (!listing)
         return failed(listing.error());
+    std::vector<std::string> group_ids;
+    for (auto const& group : listing->groups)
+        group_ids.push_back(group.group_id);
+    // The offsets, most of the time, are read while the classic listing is
+    // still being answered.
+    auto offsets = read_group_offsets(admin_client->get(), group_ids, window);
+    auto classic = classic_answer.get();
     // The classic listing describes only classic groups: the others are
     // described one by one (ConsumerGroupDescribe).
-    std::vector<std::string> group_ids;
     std::vector<std::string> undescribed;
     for (auto const& group : listing->groups) {
-        group_ids.push_back(group.group_id);
         if (group.is_consumer_protocol || !classic || !classic->contains(group.group_id))
             undescribed.push_back(group.group_id);
     }
@@ -549,7 +553,6 @@ Result<ListConsumerGroupsResponse> list_consumer_groups_multi(KafkaConnectionMan
                 = { described[i]->state, described[i]->members.size(), described[i]->is_consumer_protocol };
         }
     }
-    auto offsets = read_group_offsets(admin_client->get(), group_ids, window);
 
     ListConsumerGroupsResponse response;
     for (std::size_t i = 0; i < listing->groups.size(); ++i) {
