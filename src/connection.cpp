@@ -341,27 +341,31 @@ ClusterIdentity cluster_identity(rd_kafka_t* client)
     return identity;
 }
 
+namespace {
+
+// What seen holds and present lacks; then seen holds present too.
+template <typename Id>
+std::vector<Id> note_present(std::set<Id>& seen, std::vector<Id> const& present)
+{
+    std::set<Id> now(present.begin(), present.end());
+    std::vector<Id> missing;
+    std::ranges::set_difference(seen, now, std::back_inserter(missing));
+    seen.merge(now);
+    return missing;
+}
+
+}
+
 std::vector<std::int32_t> ClusterMemory::note_brokers(std::vector<std::int32_t> const& present)
 {
-    std::set<std::int32_t> now(present.begin(), present.end());
     std::lock_guard lock(m_mutex);
-    std::vector<std::int32_t> missing;
-    for (auto id : m_seen) {
-        if (!now.contains(id))
-            missing.push_back(id);
-    }
-    m_seen.insert(now.begin(), now.end());
-    return missing;
+    return note_present(m_seen, present);
 }
 
 std::vector<std::string> ClusterMemory::note_groups(std::vector<std::string> const& present)
 {
-    std::set<std::string> now(present.begin(), present.end());
     std::lock_guard lock(m_mutex);
-    std::vector<std::string> missing;
-    std::ranges::set_difference(m_groups_seen, now, std::back_inserter(missing));
-    m_groups_seen.merge(now);
-    return missing;
+    return note_present(m_groups_seen, present);
 }
 
 void ClusterMemory::forget_group(std::string const& group_id)
