@@ -255,6 +255,12 @@ topicBrowserStore.subscribe(() => {
   else arrivalTimer = setTimeout(showArrivals, wait);
 });
 
+/** The buffers the model and the views' copy of it hold, by tab (the copy lags by at most one redraw). */
+export function heldBuffers(): { readonly model: readonly MessageBuffer[]; readonly drawn: readonly MessageBuffer[] } {
+  const buffers = (state: TopicBrowserState) => [...state.tabs.values()].map((tab) => tab.messages);
+  return { model: buffers(topicBrowserStore.getState()), drawn: buffers(viewStore.getState()) };
+}
+
 export function useTopicBrowserTab(tabId: string): TopicBrowserTabState {
   return useStoreState(viewStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
 }
