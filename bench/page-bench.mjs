@@ -647,6 +647,15 @@ const switchTo = (topic) => `const done = arguments[0];
   const wait = () => requestAnimationFrame(() => (shown() || performance.now() - started > 20000 ? done(performance.now() - started) : wait()));
   wait();`;
 
+// The messages the page's state keeps reachable, by holder and in all (the page's own count); null without it.
+const retainedMessages = (session) => session.execute("return window.__ovrelRetainedMessages ? window.__ovrelRetainedMessages() : null");
+
+function recordRetained(what, retained) {
+  if (!retained) return;
+  for (const [holder, count] of Object.entries(retained.byHolder)) record(`soak: messages kept by ${holder} ${what}`, count);
+  record(`soak: messages the page's state keeps ${what}, distinct`, retained.total);
+}
+
 // Least squares slope of the samples' values (MB) against their minutes.
 function slopePerMinute(samples) {
   if (samples.length < 2) return NaN;
@@ -737,6 +746,7 @@ async function soak(session, pid, topics, idleMemory) {
   record("soak: tab switch with the consumers stopped, p95 (ms)", quantile(quiet, 0.95));
 
   record("soak: web process PSS before closing the tabs (MB)", webProcessPss(treeMemory(pid)));
+  recordRetained("before closing the tabs", await retainedMessages(session));
   await closeAllTabs(session);
   const closed = performance.now();
   for (const seconds of [10, 30, 60]) {
@@ -745,6 +755,7 @@ async function soak(session, pid, topics, idleMemory) {
     record(`soak: web process PSS ${seconds} s after closing the tabs (MB)`, web);
     record(`soak: web process PSS ${seconds} s after closing, above idle (MB; goal <= 50 at 60 s)`, web - idleWeb);
   }
+  recordRetained("60 s after closing the tabs", await retainedMessages(session));
   // Allocation in the page makes the engine collect: memory still held after it is referenced, not merely uncollected.
   await session.execute(`let kept = 0;
     for (let round = 0; round < 40; ++round) { const block = new Array(500000).fill(round).map((n, i) => ({ n, i })); kept += block.length; }
