@@ -673,6 +673,7 @@ function recordRetained(what, retained) {
   if (!retained) return;
   for (const [holder, count] of Object.entries(retained.byHolder)) record(`soak: messages kept by ${holder} ${what}`, count);
   record(`soak: messages the page's state keeps ${what}, distinct`, retained.total);
+  record(`soak: of 1000 sampled arrivals, not yet collected ${what}`, retained.sampledAlive);
 }
 
 // Least squares slope of the samples' values (MB) against their minutes.
@@ -789,6 +790,7 @@ async function soak(session, pid, topics, idleMemory) {
     lowest = Math.min(lowest, webProcessPss(treeMemory(pid)));
   }
   record("soak: web process PSS after allocation in the page, lowest in 20 s, above idle (MB)", lowest - idleWeb);
+  recordRetained("after allocation in the page", await retainedMessages(session));
 }
 
 async function activityLog(session, run) {

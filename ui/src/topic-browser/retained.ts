@@ -1,5 +1,6 @@
 import type { KafkaMessage } from "@/backend";
 import { consumerRegistries } from "@/consumers/registries";
+import { sampledArrivals } from "./arrival-sample";
 import { filteredViewCache, heldBuffers } from "./store";
 
 export interface RetainedMessages {
@@ -7,6 +8,8 @@ export interface RetainedMessages {
   readonly byHolder: Readonly<Record<string, number>>;
   /** Distinct messages kept alive by any of them. */
   readonly total: number;
+  /** Of a sample of the messages taken in, those not yet collected, whether reachable or not. */
+  readonly sampledAlive: number;
 }
 
 /**
@@ -27,7 +30,7 @@ export function retainedMessages(): RetainedMessages {
   count("drawn copy of the tabs", drawn.map((buffer) => buffer.retained()));
   count("filtered views", [...filteredViewCache.held().values()].flatMap((buffers) => buffers.map((buffer) => buffer.retained())));
   count("consumer results", [...consumerRegistries.getState().consumerResults.values()].map((results) => results.messages));
-  return { byHolder, total: all.size };
+  return { byHolder, total: all.size, sampledAlive: sampledArrivals().alive };
 }
 
 // Read through the window by the page benchmark and the end-to-end tests; it hands out counts only, never messages.

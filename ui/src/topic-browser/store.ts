@@ -2,6 +2,7 @@ import type { KafkaMessage } from "@/backend";
 import { removeConsumerResults } from "@/consumers/registries";
 import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
 import { createStore, useStoreState } from "@/state/store";
+import { sampleArrival } from "./arrival-sample";
 import { emptyBuffer, FilteredViewCache, prependToBuffer, type MessageBuffer } from "./buffer";
 import {
   defaultColumnLayout,
@@ -83,6 +84,7 @@ export function registerTopicBrowserTab(tabId: string): void {
 
 export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
   if (messages.length === 0) return;
+  sampleArrival(messages);
   asArrival(() =>
     change(tabId, (tab) => ({
       ...tab,
