@@ -630,6 +630,25 @@ async function regexFreeze(session, topic) {
 
 const webProcessPss = (memory) => [...memory.byProcess].reduce((sum, [name, pss]) => (name.startsWith("WebKitWebProc") ? sum + pss : sum), 0);
 
+// The web process's anonymous private dirty memory (MB): what WebKit's memory pressure handler reads as its footprint.
+function webProcessFootprint(root) {
+  let kb = 0;
+  for (const pid of processTree(root)) {
+    if (!processName(pid).startsWith("WebKitWebProc")) continue;
+    let anonymous = false;
+    try {
+      for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+        const mapping = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+        if (mapping) anonymous = mapping[1] === "" || mapping[1] === "[heap]" || mapping[1].startsWith("[stack");
+        else if (anonymous && line.startsWith("Private_Dirty:")) kb += Number(/(\d+)/.exec(line)[1]);
+      }
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return kb / 1024;
+}
+
 // The tab's estimate of its buffered messages (MB), from its status line; null when it shows none.
 const bufferedMegabytes = `(() => {
   const text = [...document.querySelectorAll("span")].map((s) => s.textContent.trim()).find((t) => /^[\\d.]+ (MB|KB|B)$/.test(t));
@@ -647,6 +666,16 @@ const switchTo = (topic) => `const done = arguments[0];
   const wait = () => requestAnimationFrame(() => (shown() || performance.now() - started > 20000 ? done(performance.now() - started) : wait()));
   wait();`;
 
+// The messages the page's state keeps reachable, by holder and in all (the page's own count); null without it.
+const retainedMessages = (session) => session.execute("return window.__ovrelRetainedMessages ? window.__ovrelRetainedMessages() : null");
+
+function recordRetained(what, retained) {
+  if (!retained) return;
+  for (const [holder, count] of Object.entries(retained.byHolder)) record(`soak: messages kept by ${holder} ${what}`, count);
+  record(`soak: messages the page's state keeps ${what}, distinct`, retained.total);
+  record(`soak: of 1000 sampled arrivals, not yet collected ${what}`, retained.sampledAlive);
+}
+
 // Least squares slope of the samples' values (MB) against their minutes.
 function slopePerMinute(samples) {
   if (samples.length < 2) return NaN;
@@ -661,6 +690,7 @@ function slopePerMinute(samples) {
 // every two seconds the other tab is clicked, and a paused consumer (its buffer full) resumed.
 async function soak(session, pid, topics, idleMemory) {
   const [first, second] = topics;
+  const idleFootprint = webProcessFootprint(pid);
   await openTopicBrowser(session, first, { from: "Latest", max: soakMax });
   await openTopicBrowser(session, second, { from: "Latest", max: soakMax });
   await addTextFilter(session, "needle");
@@ -716,6 +746,7 @@ async function soak(session, pid, topics, idleMemory) {
     record(`soak: ${name} PSS slope over the second half (MB/min)`, slopePerMinute(late));
   }
   record("soak: idle web process PSS (MB)", idleWeb);
+  record("soak: idle web process footprint, anonymous private dirty (MB)", idleFootprint);
   record("soak: the tabs' buffered messages, max (MB)", worstBuffered);
   record("soak: web process PSS above idle less 2 x buffered, worst (MB; goal <= 0)", worstMargin);
   record("soak: tab switch while streaming, median (ms)", median(clicks));
@@ -737,6 +768,7 @@ async function soak(session, pid, topics, idleMemory) {
   record("soak: tab switch with the consumers stopped, p95 (ms)", quantile(quiet, 0.95));
 
   record("soak: web process PSS before closing the tabs (MB)", webProcessPss(treeMemory(pid)));
+  recordRetained("before closing the tabs", await retainedMessages(session));
   await closeAllTabs(session);
   const closed = performance.now();
   for (const seconds of [10, 30, 60]) {
@@ -744,7 +776,9 @@ async function soak(session, pid, topics, idleMemory) {
     const web = webProcessPss(treeMemory(pid));
     record(`soak: web process PSS ${seconds} s after closing the tabs (MB)`, web);
     record(`soak: web process PSS ${seconds} s after closing, above idle (MB; goal <= 50 at 60 s)`, web - idleWeb);
+    record(`soak: web process footprint ${seconds} s after closing, above idle (MB)`, webProcessFootprint(pid) - idleFootprint);
   }
+  recordRetained("60 s after closing the tabs", await retainedMessages(session));
   // Allocation in the page makes the engine collect: memory still held after it is referenced, not merely uncollected.
   await session.execute(`let kept = 0;
     for (let round = 0; round < 40; ++round) { const block = new Array(500000).fill(round).map((n, i) => ({ n, i })); kept += block.length; }
@@ -756,6 +790,7 @@ async function soak(session, pid, topics, idleMemory) {
     lowest = Math.min(lowest, webProcessPss(treeMemory(pid)));
   }
   record("soak: web process PSS after allocation in the page, lowest in 20 s, above idle (MB)", lowest - idleWeb);
+  recordRetained("after allocation in the page", await retainedMessages(session));
 }
 
 async function activityLog(session, run) {

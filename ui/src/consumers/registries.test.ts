@@ -11,6 +11,7 @@ import {
   withActiveConsumerPaused,
   withMessages,
   withoutActiveConsumer,
+  withoutConsumerResults,
   withStartedConsumer,
   type ConsumerMessage,
   type ConsumerRegistries,
@@ -105,6 +106,18 @@ describe("adding messages", () => {
     const started = withMessages(withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now), pairs("a", "orders", 0, 1));
     const stopped = withoutActiveConsumer(started, "a");
     expect(offsets(withMessages(stopped, pairs("a", "orders", 1, 1200)), "a")).toHaveLength(1000);
+  });
+
+  it.each([
+    ["stopped, its results removed", true, (state: ConsumerRegistries) => withoutConsumerResults(withoutActiveConsumer(state, "a"), "a")],
+    ["given up before its start was answered, its results removed", false, (state: ConsumerRegistries) => withoutConsumerResults(state, "a")],
+  ])("keeps nothing of a late batch from a consumer %s", (_, started, end) => {
+    const before = started ? withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now) : emptyRegistries;
+    const ended = end(withMessages(before, pairs("a", "orders", 0, 5)));
+    // Beside it, a consumer whose start is not answered yet keeps every message.
+    const late = withMessages(ended, [...pairs("a", "orders", 5, 1500), ...pairs("b", "orders", 0, 1500)]);
+    expect(late.consumerResults.has("a")).toBe(false);
+    expect(offsets(late, "b")).toHaveLength(1500);
   });
 
   it("takes the topic of the consumer's messages in this batch", () => {

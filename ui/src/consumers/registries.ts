@@ -39,6 +39,11 @@ export interface ConsumerMessage {
 export interface ConsumerRegistries {
   readonly activeConsumers: ReadonlyMap<string, ActiveConsumerEntry>;
   readonly consumerResults: ReadonlyMap<string, ConsumerResults>;
+  /**
+   * Consumers that were stopped or given up. A stopping consumer may still send a batch; without results of its own
+   * it would read as one whose start is not yet answered, whose messages are all kept, and stay for the page's life.
+   */
+  readonly endedConsumers?: ReadonlySet<string>;
 }
 
 export const MAX_CONSUMER_RESULTS = 1000;
@@ -58,7 +63,7 @@ export function withActiveConsumer(state: ConsumerRegistries, entry: NewActiveCo
   const results = state.consumerResults.get(entry.id);
   if (!results?.awaitingStart) return { ...state, activeConsumers };
   const claimed = { topic: results.topic, messages: results.messages.slice(0, MAX_CONSUMER_RESULTS), totalCount: results.totalCount };
-  return { activeConsumers, consumerResults: new Map(state.consumerResults).set(entry.id, claimed) };
+  return { ...state, activeConsumers, consumerResults: new Map(state.consumerResults).set(entry.id, claimed) };
 }
 
 /** The entry of a consumer whose start was just answered; the backend polls before it answers, so what already arrived counts. */
@@ -66,11 +71,14 @@ export function withStartedConsumer(state: ConsumerRegistries, entry: StartedCon
   return withActiveConsumer(state, { ...entry, messageCount: state.consumerResults.get(entry.id)?.totalCount ?? 0 }, now);
 }
 
+const withEnded = (state: ConsumerRegistries, consumerId: string): ReadonlySet<string> =>
+  state.endedConsumers?.has(consumerId) ? state.endedConsumers : new Set(state.endedConsumers).add(consumerId);
+
 export function withoutActiveConsumer(state: ConsumerRegistries, consumerId: string): ConsumerRegistries {
   if (!state.activeConsumers.has(consumerId)) return state;
   const activeConsumers = new Map(state.activeConsumers);
   activeConsumers.delete(consumerId);
-  return { ...state, activeConsumers };
+  return { ...state, activeConsumers, endedConsumers: withEnded(state, consumerId) };
 }
 
 export function withActiveConsumerPaused(state: ConsumerRegistries, consumerId: string, paused: boolean): ConsumerRegistries {
@@ -95,6 +103,8 @@ export function withMessages(state: ConsumerRegistries, pairs: readonly Consumer
   for (const [consumerId, arrived] of byConsumer) {
     const earlier = consumerResults.get(consumerId);
     const entry = state.activeConsumers.get(consumerId);
+    // An ended consumer's last batch goes only to results still kept.
+    if (!earlier && !entry && state.endedConsumers?.has(consumerId)) continue;
     const awaitingStart = earlier ? earlier.awaitingStart === true : entry === undefined;
     const cap = awaitingStart ? Infinity : MAX_CONSUMER_RESULTS;
     const newestFirst = (awaitingStart ? arrived.slice() : arrived.slice(-cap)).reverse();
@@ -112,7 +122,7 @@ export function withMessages(state: ConsumerRegistries, pairs: readonly Consumer
       activeConsumers.set(consumerId, { ...entry, messageCount: entry.messageCount + arrived.length });
     }
   }
-  return { activeConsumers: activeConsumers ?? state.activeConsumers, consumerResults };
+  return { ...state, activeConsumers: activeConsumers ?? state.activeConsumers, consumerResults };
 }
 
 export function withConsumerResultsInitialised(state: ConsumerRegistries, consumerId: string, topic: string): ConsumerRegistries {
@@ -122,11 +132,13 @@ export function withConsumerResultsInitialised(state: ConsumerRegistries, consum
   };
 }
 
+/** Results removed from a consumer that no longer runs end it: nothing it still sends is kept. */
 export function withoutConsumerResults(state: ConsumerRegistries, consumerId: string): ConsumerRegistries {
-  if (!state.consumerResults.has(consumerId)) return state;
+  const ends = !state.activeConsumers.has(consumerId) && !state.endedConsumers?.has(consumerId);
+  if (!state.consumerResults.has(consumerId) && !ends) return state;
   const consumerResults = new Map(state.consumerResults);
   consumerResults.delete(consumerId);
-  return { ...state, consumerResults };
+  return { ...state, consumerResults, ...(ends && { endedConsumers: withEnded(state, consumerId) }) };
 }
 
 // The application-wide registries ----------------------------------------------------------------

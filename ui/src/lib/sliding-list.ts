@@ -70,6 +70,14 @@ export class SlidingList<T> {
     });
   }
 
+  /**
+   * Every entry this list's storage keeps alive: its own, and those dropped from its old end or added past its new
+   * end by other lists of the lineage, until a compaction lets them go. For counting what memory a list holds.
+   */
+  retained(): readonly T[] {
+    return this.log.items;
+  }
+
   /** The entries in order, oldest first. */
   toArray(): T[] {
     return this.log.items.slice(this.from - this.log.base, this.to - this.log.base);

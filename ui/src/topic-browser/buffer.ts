@@ -67,6 +67,11 @@ export class FilteredViewCache {
     this.memos.delete(tabId);
   }
 
+  /** The buffers and views the cache holds on to, by tab. */
+  held(): ReadonlyMap<string, readonly MessageBuffer[]> {
+    return new Map([...this.entries].map(([tabId, entry]) => [tabId, [entry.prevRaw, entry.result]]));
+  }
+
   view(tabId: string, buffer: MessageBuffer, filters: readonly MessageFilter[]): MessageBuffer {
     const memos = this.memosOf(tabId, filters);
     const enabled = filters.filter((filter) => filter.enabled);

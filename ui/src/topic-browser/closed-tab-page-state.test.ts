@@ -39,9 +39,10 @@ function pageIntake() {
 
 describe("closing a topic-browser tab", () => {
   it.each([
-    ["with its consumer running", false],
-    ["after its consumer was stopped", true],
-  ])("%s leaves none of its messages reachable from the page's state", async (_, stoppedFirst) => {
+    ["with its consumer running", false, false],
+    ["after its consumer was stopped", true, false],
+    ["with its consumer running, its last batch arriving after the close", false, true],
+  ])("%s leaves none of its messages reachable from the page's state", async (_, stoppedFirst, lateBatch) => {
     const intake = pageIntake();
     const refs = (() => {
       tabStore.setState(appendTab(noTabs, { clusterId: "c1", nodeId: "topic:c1:orders", title: "orders", icon: "", type: "topicBrowser" }, "tab-1"));
@@ -74,6 +75,15 @@ describe("closing a topic-browser tab", () => {
     }
     tabStore.getState().closeTab("tab-1");
     expect(topicBrowserStore.getState().topicBrowserTabs.has("tab-1")).toBe(false);
+    if (lateBatch) {
+      // A stopping consumer sends what it holds; the stop is not waited for on a close.
+      (() => {
+        const messages = Array.from({ length: 200 }, (_, n) => message({ offset: 1600 + n, value: `late ${n}` }));
+        intake.platform.emit(MESSAGES_BATCH, { consumerId: "consumer-1", messages });
+        intake.runFrame();
+        refs.push(...messages.map((m) => new WeakRef(m)));
+      })();
+    }
     intake.stop();
     // A weak reference holds its target until the current job ends, and a
     // collection may leave some for the next one: collect a few times, with

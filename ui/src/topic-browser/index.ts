@@ -1,3 +1,4 @@
+import "./retained";
 export { TopicBrowser, type TopicBrowserProps } from "./TopicBrowser";
 export { matchesFilters, newFilterId, type MessageFilter, type FilterType, type MatchOperator } from "./filters";
 export { FilterCatalogue, filterSummary } from "./filter-catalogue";

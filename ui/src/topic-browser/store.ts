@@ -2,6 +2,7 @@ import type { KafkaMessage } from "@/backend";
 import { removeConsumerResults } from "@/consumers/registries";
 import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
 import { createStore, useStoreState } from "@/state/store";
+import { sampleArrival } from "./arrival-sample";
 import { emptyBuffer, FilteredViewCache, prependToBuffer, type MessageBuffer } from "./buffer";
 import {
   defaultColumnLayout,
@@ -83,6 +84,7 @@ export function registerTopicBrowserTab(tabId: string): void {
 
 export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
   if (messages.length === 0) return;
+  sampleArrival(messages);
   asArrival(() =>
     change(tabId, (tab) => ({
       ...tab,
@@ -254,6 +256,12 @@ topicBrowserStore.subscribe(() => {
   if (wait <= 0) showArrivals();
   else arrivalTimer = setTimeout(showArrivals, wait);
 });
+
+/** The buffers the model and the views' copy of it hold, by tab (the copy lags by at most one redraw). */
+export function heldBuffers(): { readonly model: readonly MessageBuffer[]; readonly drawn: readonly MessageBuffer[] } {
+  const buffers = (state: TopicBrowserState) => [...state.tabs.values()].map((tab) => tab.messages);
+  return { model: buffers(topicBrowserStore.getState()), drawn: buffers(viewStore.getState()) };
+}
 
 export function useTopicBrowserTab(tabId: string): TopicBrowserTabState {
   return useStoreState(viewStore, (state) => state.tabs.get(tabId) ?? defaultTabState);
