@@ -17,8 +17,11 @@ export interface TopicTableProps {
 
 /** Rows drawn beyond each edge of the view, in pixels. */
 const OVERSCAN_PX = 400;
-/** A row's height (its icon buttons and the cell padding), the estimate before a row is measured. */
-const ROW_HEIGHT_PX = 45;
+/**
+ * A row's height: its icon buttons, the cell padding and the border below. Every row has it, so the
+ * windowed table places rows by it and measures none.
+ */
+const ROW_HEIGHT_PX = 49;
 
 function Head() {
   return (
@@ -80,7 +83,7 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
         data={topics}
         components={windowedParts}
         computeItemKey={(_, topic) => topic.name}
-        defaultItemHeight={ROW_HEIGHT_PX}
+        fixedItemHeight={ROW_HEIGHT_PX}
         increaseViewportBy={OVERSCAN_PX}
         fixedHeaderContent={() => <Head />}
         itemContent={(_, topic) => (
