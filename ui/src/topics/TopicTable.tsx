@@ -1,11 +1,10 @@
-import { useState, type ComponentProps, type ReactNode } from "react";
-import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
+import { type ComponentProps, type ReactNode } from "react";
 import { Settings, Trash2 } from "lucide-react";
 import { TableVirtuoso } from "react-virtuoso";
 import type { Topic } from "@/backend";
 import { Button } from "@/components/button";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { useSharedHint } from "@/components/shared-hint";
 import { cn } from "@/lib/cn";
 
 export interface TopicTableProps {
@@ -47,10 +46,10 @@ const windowedParts = {
 
 /**
  * The topics in a windowed table: only the rows in view and a margin around them exist in the page, and
- * all action buttons share one hint instead of each bringing its own.
+ * all action buttons share one hint, which the table opens, instead of each bringing its own.
  */
 export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTableProps) {
-  const [hint] = useState(() => BaseTooltip.createHandle<string>());
+  const { listeners, hint } = useSharedHint();
   if (topics.length === 0) {
     return (
       <Table>
@@ -68,16 +67,12 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
     );
   }
   const action = (label: string, text: string, onClick: () => void, icon: ReactNode) => (
-    <TooltipTrigger
-      handle={hint}
-      payload={text}
-      render={<Button variant="ghost" size="icon-sm" aria-label={label} onClick={onClick} />}
-    >
+    <Button variant="ghost" size="icon-sm" aria-label={label} data-hint={text} onClick={onClick}>
       {icon}
-    </TooltipTrigger>
+    </Button>
   );
   return (
-    <>
+    <div className="h-full" {...listeners}>
       <TableVirtuoso
         className="h-full"
         data={topics}
@@ -103,7 +98,7 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
           </>
         )}
       />
-      <Tooltip handle={hint}>{({ payload }) => <TooltipContent>{String(payload ?? "")}</TooltipContent>}</Tooltip>
-    </>
+      {hint}
+    </div>
   );
 }
