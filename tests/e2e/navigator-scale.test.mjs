@@ -61,6 +61,15 @@ describe("a Topics folder of thousands of topics", () => {
   after(async () => {
     try {
       admin(env, "delete", prefix);
+      // The broker drops thousands of topics for a while after it took the request; the next test file
+      // lists topics of its own, so the listing is first waited for to hold none of these.
+      const deadline = Date.now() + 120_000;
+      while (session) {
+        const listed = await session.invoke("kafka_list_topics", { clusterId });
+        if (listed.ok && !listed.value.topics.some((topic) => topic.name.startsWith(prefix))) break;
+        if (Date.now() > deadline) throw new Error(`the broker still lists topics named ${prefix}...`);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+      }
     } finally {
       if (session) {
         await session.invoke("kafka_disconnect", { clusterId }).catch(() => {});
