@@ -82,15 +82,41 @@ function memory(root) {
 const tree = `document.querySelector('[role=tree][aria-label="Clusters"]')`;
 const category = (type) => `document.querySelector('[data-node-id^="category:"][data-node-id$=":${type}"]')`;
 
-// Runs the action in the page and answers the ms until the condition holds at a frame, and the longest frame meanwhile.
-const timedUntil = (action, condition, timeoutMs = 600_000) => `const done = arguments[0];
+// Notes when the answer to each of the page's calls arrives, by the call's name, so a timing can
+// tell the page's share (from the answer to the frame) from the backend's.
+const watchAnswers = `const bridge = window.__ovrelBridge;
+  if (!bridge.__benchAnswers) {
+    const names = new Map();
+    const arrivals = (bridge.__benchAnswers = []);
+    const handler = window.webkit.messageHandlers.ovrel;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (text) => {
+      try { const call = JSON.parse(text); names.set(call.id, call.name); } catch {}
+      return post(text);
+    };
+    const receive = bridge.receive;
+    bridge.receive = function (text) {
+      const id = typeof text === "string" ? Number(/^\\{"id":(\\d+)/.exec(text)?.[1]) : NaN;
+      if (names.has(id)) arrivals.push({ name: names.get(id), at: performance.now() });
+      return receive.call(this, text);
+    };
+  }`;
+
+// Runs the action in the page and answers the ms until the condition holds at a frame, the longest
+// frame meanwhile, and the ms from the last answer to the named call until then.
+const timedUntil = (action, condition, answer = "", timeoutMs = 600_000) => `const done = arguments[0];
+  ${watchAnswers}
+  const arrivals = window.__ovrelBridge.__benchAnswers;
   const started = performance.now();
   let last = started, longest = 0;
   (() => { ${action} })();
   const check = (now) => {
     longest = Math.max(longest, now - last); last = now;
-    if ((() => { ${condition} })()) return done({ ms: performance.now() - started, longest });
-    if (now - started > ${timeoutMs}) return done({ ms: null, longest });
+    if ((() => { ${condition} })()) {
+      const arrived = arrivals.filter((a) => a.name === ${JSON.stringify(answer)} && a.at >= started).at(-1);
+      return done({ ms: performance.now() - started, longest, share: arrived ? now - arrived.at : null });
+    }
+    if (now - started > ${timeoutMs}) return done({ ms: null, longest, share: null });
     requestAnimationFrame(check);
   };
   requestAnimationFrame(check);`;
@@ -129,11 +155,12 @@ function recordSpread(name, values) {
 }
 
 // The folder's row is drawn only while in view: the tree scrolls back to its top first.
-async function clickCategory(session, type, condition, label) {
+async function clickCategory(session, type, condition, label, answer = "") {
   await session.execute(`${tree}.scrollTop = 0`);
   await session.waitFor(`the ${type} folder's row`, `return !!${category(type)}`);
-  const result = await session.executeAsync(timedUntil(`${category(type)}.querySelector("div").click();`, condition));
+  const result = await session.executeAsync(timedUntil(`${category(type)}.querySelector("div").click();`, condition, answer));
   record(`${label} (ms)`, result.ms ?? NaN);
+  if (answer) record(`${label}, the page's share after the ${answer} answer (ms)`, result.share ?? NaN);
   record(`${label}, longest frame (ms)`, result.longest);
 }
 
@@ -159,7 +186,7 @@ try {
 
   const firstTopic = `${topicPrefix}00000`;
   const topicRow = (name) => `document.querySelector(${JSON.stringify(`[role=treeitem][aria-label="${name}"]`)})`;
-  await clickCategory(session, "topics", `return !!${topicRow(firstTopic)}`, `open the Topics folder of ${topicCount} topics`);
+  await clickCategory(session, "topics", `return !!${topicRow(firstTopic)}`, `open the Topics folder of ${topicCount} topics`, "kafka_list_topics");
   await sleep(2000);
   record("page elements with the Topics folder open", await session.execute("return document.querySelectorAll('*').length"));
   const open = memory(pid);
@@ -185,7 +212,7 @@ try {
 
   // The Consumer Groups folder.
   await clickCategory(session, "topics", `return !${topicRow(firstTopic)}`, "close the Topics folder");
-  await clickCategory(session, "consumerGroups", `return !!document.querySelector("[data-node-id^='consumerGroup:']")`, "open the Consumer Groups folder");
+  await clickCategory(session, "consumerGroups", `return !!document.querySelector("[data-node-id^='consumerGroup:']")`, "open the Consumer Groups folder", "kafka_list_consumer_groups");
   await sleep(1000);
   recordSpread("scroll the Consumer Groups folder, frame", await session.executeAsync(framesWhile(3000, `${tree}.scrollTop += 120;`)));
   await clickCategory(session, "consumerGroups", `return !document.querySelector("[data-node-id^='consumerGroup:']")`, "close the Consumer Groups folder");
@@ -195,9 +222,11 @@ try {
     timedUntil(
       `${category("topics")}.querySelector("div").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));`,
       `return [...document.querySelectorAll("td")].some((td) => td.textContent === ${JSON.stringify(firstTopic)})`,
+      "kafka_list_topics",
     ),
   );
   record("open Topic Management (ms)", manage.ms ?? NaN);
+  record("open Topic Management, the page's share after the kafka_list_topics answer (ms)", manage.share ?? NaN);
   record("open Topic Management, longest frame (ms)", manage.longest);
   await sleep(2000);
   const managed = memory(pid);

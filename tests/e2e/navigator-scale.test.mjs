@@ -12,6 +12,7 @@ import { fileURLToPath } from "node:url";
 
 import { requireBroker } from "./broker.mjs";
 import { call, connectThroughMenu, hitAtCentre, startApplication, treeRow } from "./navigator.mjs";
+import { locate } from "./pointer.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const TOPICS = Number(process.env.OVREL_E2E_SCALE_TOPICS ?? 3000);
@@ -60,6 +61,15 @@ describe("a Topics folder of thousands of topics", () => {
   after(async () => {
     try {
       admin(env, "delete", prefix);
+      // The broker drops thousands of topics for a while after it took the request; the next test file
+      // lists topics of its own, so the listing is first waited for to hold none of these.
+      const deadline = Date.now() + 120_000;
+      while (session) {
+        const listed = await session.invoke("kafka_list_topics", { clusterId });
+        if (listed.ok && !listed.value.topics.some((topic) => topic.name.startsWith(prefix))) break;
+        if (Date.now() > deadline) throw new Error(`the broker still lists topics named ${prefix}...`);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+      }
     } finally {
       if (session) {
         await session.invoke("kafka_disconnect", { clusterId }).catch(() => {});
@@ -69,7 +79,12 @@ describe("a Topics folder of thousands of topics", () => {
     }
   });
 
-  // A failed wait tells where the tree was scrolled and which rows it drew.
+  // Whether the drawn rows lie edge to edge, each box holding all of its row's space: the windowed list
+// places rows by their boxes, so space outside them (a margin) would put rows apart from where it thinks.
+const tiled = (rows) => `const boxes = [...${rows}].map((e) => e.getBoundingClientRect());
+  return boxes.length > 1 && boxes.slice(1).every((box, i) => Math.abs(box.top - boxes[i].bottom) < 0.5);`;
+
+// A failed wait tells where the tree was scrolled and which rows it drew.
   const explained = async (error) => {
     const seen = await session.execute(
       `const body = ${tree}; return { top: body.scrollTop, height: body.scrollHeight, view: body.clientHeight, rows: [...body.querySelectorAll("[role=treeitem]")].map((e) => e.getAttribute("aria-label")) }`,
@@ -94,6 +109,7 @@ describe("a Topics folder of thousands of topics", () => {
     const last = names.at(-1);
     await session.waitFor("the last topic's row", `return !!(${treeRow(last).slice(7)})`).catch(explained);
     assert.equal(await session.execute(hitAtCentre(treeRow(last))), true, "the last topic is where a pointer hits it");
+    assert.equal(await session.execute(tiled(`document.querySelectorAll("[role=treeitem][data-node-id^='topic:']")`)), true, "the topic rows lie edge to edge");
     const end = await session.execute(drawnTopics);
     assert.deepEqual(end, names.slice(TOPICS - end.length), "the drawn rows end the folder in name order");
     assert.ok(end.length < 150);
@@ -127,5 +143,32 @@ describe("a Topics folder of thousands of topics", () => {
     const at = names.indexOf(around[0]);
     assert.ok(Math.abs(at - middle) < 60, `the view is near the middle (at ${at})`);
     assert.deepEqual(around, names.slice(at, at + around.length), "the rows in the middle keep the name order");
+  });
+
+  test("lists them in Topic Management, whose action buttons name themselves in one hint under the pointer", async () => {
+    const category = `return document.querySelector(${JSON.stringify(`[data-node-id="category:${clusterId}:topics"]`)})?.firstElementChild ?? null`;
+    await session.execute(`${tree}.scrollTop = 0`);
+    const spot = await locate(session, "the Topics category", category.slice(7));
+    assert.ok(spot.reached, `a pointer on the Topics category reaches ${spot.hit}`);
+    await session.doubleClickAt(spot.x, spot.y);
+    const search = `document.querySelector('[aria-label="Search topics"]')`;
+    await session.waitFor("Topic Management's rows", `return document.querySelectorAll("tr[data-index]").length > 0`, 60_000);
+    assert.equal(await session.execute(tiled(`document.querySelectorAll("tr[data-index]")`)), true, "the table's rows lie edge to edge");
+
+    const topic = names[1234];
+    await session.typeInto("the search field", `return ${search}`, topic);
+    const configure = `document.querySelector(${JSON.stringify(`[aria-label="Configure ${topic}"]`)})`;
+    const remove = `document.querySelector(${JSON.stringify(`[aria-label="Delete ${topic}"]`)})`;
+    await session.waitFor("the one topic found", `return document.querySelectorAll("tr[data-index]").length === 1 && !!${configure}`, 30_000);
+    // The hint shows above the button the pointer is on, and follows it to the next one.
+    const hint = `[...document.querySelectorAll("[data-slot=tooltip-content]")].find((e) => !e.hasAttribute("data-ending-style"))`;
+    for (const [button, text] of [[configure, "Configure"], [remove, "Delete"]]) {
+      const at = await locate(session, `the ${text} button`, button);
+      assert.ok(at.reached, `a pointer on the ${text} button reaches ${at.hit}`);
+      await session.pointer([{ move: [at.x, at.y] }]);
+      await session.waitFor(`the ${text} hint`, `const hint = ${hint}; return hint?.textContent === ${JSON.stringify(text)} && hint.getBoundingClientRect().bottom <= ${button}.getBoundingClientRect().top`);
+    }
+    await session.pointer([{ move: [5, 5] }]);
+    await session.waitFor("the hint to close", `return !${hint}`);
   });
 });

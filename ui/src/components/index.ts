@@ -38,6 +38,7 @@ export {
 } from "./dropdown-menu";
 export { Tabs, TabsContent, TabsList, TabsTrigger } from "./tabs";
 export { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip";
+export { useSharedHint, type HintListeners } from "./shared-hint";
 export { IconButton, type IconButtonProps } from "./icon-button";
 export { InfoHint } from "./info-hint";
 export { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "./table";

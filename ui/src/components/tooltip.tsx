@@ -21,17 +21,20 @@ export function TooltipTrigger({ delay = 0, ...props }: ComponentProps<typeof Ba
 }
 
 export interface TooltipContentProps extends ComponentProps<typeof BaseTooltip.Popup> {
+  /** The element the hint points at, for a hint opened without a trigger. */
+  anchor?: Element | null;
   sideOffset?: number;
   side?: "top" | "bottom" | "left" | "right";
   align?: "start" | "center" | "end";
 }
 
-export function TooltipContent({ className, sideOffset = 8, side = "top", align, children, ...props }: TooltipContentProps) {
+export function TooltipContent({ className, anchor, sideOffset = 8, side = "top", align, children, ...props }: TooltipContentProps) {
   return (
     <BaseTooltip.Portal>
       <BaseTooltip.Positioner
         data-slot="tooltip-positioner"
         className="z-50"
+        anchor={anchor}
         sideOffset={sideOffset}
         side={side}
         align={align}

@@ -8,7 +8,7 @@ import { useNodeState } from "./tree-state";
 function ActionButtonRow({ node, level, onDoubleClick }: TreeNodeProps<TreeNode>) {
   const { isFocused } = useNodeState(node.id);
   return (
-    <div role="none" className="my-px pr-2" style={{ paddingLeft: level * 12 + 4 }} data-node-id={node.id}>
+    <div role="none" className="pt-px pr-2" style={{ paddingLeft: level * 12 + 4 }} data-node-id={node.id}>
       <button
         type="button"
         tabIndex={-1}

@@ -3,6 +3,7 @@ import type { Tab } from "@/app-shell/tabs/tab";
 import { isConnected, type ClusterRecord, type ConnectionState } from "@/clusters/cluster-store";
 import type { AlertDefinitionSummary, LegacyAlertSummary, QueryFileSummary } from "@/clusters/query-files-and-alerts";
 import type { ActiveConsumerEntry } from "@/consumers/registries";
+import { sortedByName } from "@/lib/name-order";
 import type { TreeNodeBase } from "@/tree";
 
 export type NodeType =
@@ -136,15 +137,13 @@ export function categoryNodes(clusterId: string, counts: CategoryCounts): TreeNo
     });
 }
 
-const byName = new Intl.Collator().compare;
-
 /** Internal topics first, each group in the user's name order. */
 export function topicNodes(
   clusterId: string,
   topics: readonly Pick<Topic, "name" | "partitionCount" | "isInternal">[],
   openTabsByTopic: ReadonlyMap<string, number>,
 ): TreeNode[] {
-  const sorted = [...topics].sort((a, b) => Number(b.isInternal) - Number(a.isInternal) || byName(a.name, b.name));
+  const sorted = sortedByName(topics, (topic) => topic.name, (topic) => topic.isInternal);
   return sorted.map((topic) => ({
     id: topicNodeId(clusterId, topic.name),
     type: "topic",
@@ -178,7 +177,7 @@ export function consumerGroupNode(clusterId: string, group: GroupSummary): TreeN
 
 /** The groups in the user's name order. */
 export function consumerGroupNodes(clusterId: string, groups: readonly GroupSummary[]): TreeNode[] {
-  return [...groups].sort((a, b) => byName(a.groupId, b.groupId)).map((group) => consumerGroupNode(clusterId, group));
+  return sortedByName(groups, (group) => group.groupId).map((group) => consumerGroupNode(clusterId, group));
 }
 
 export function brokerNode(clusterId: string, broker: Pick<BrokerInfo, "id" | "host" | "port" | "isController">): TreeNode {

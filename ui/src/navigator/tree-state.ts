@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useCallback, useRef } from "react";
 import { createStore, useStoreState } from "@/state/store";
 import type { TreeNodeState, TreeStateAccessors } from "@/tree";
 import { clusterIdOfNode, type TreeNode } from "./tree-node";
@@ -83,6 +83,8 @@ export function resetNavigatorTree(): void {
   navigatorTree.setState(emptyTreeState, true);
 }
 
+const noChildren: readonly TreeNode[] = [];
+
 /** Reads the latest state at each call; the keyboard navigation rebuilds its rows from these. */
 export const treeAccessors: TreeStateAccessors<TreeNode> = {
   isExpanded: (id) => navigatorTree.getState().expanded.get(id) === true,
@@ -94,19 +96,36 @@ export const treeAccessors: TreeStateAccessors<TreeNode> = {
   hasLoadedChildren: (id) => navigatorTree.getState().children.has(id),
 };
 
-const noChildren: readonly TreeNode[] = [];
+/** One node's state as the navigator's state holds it now. */
+export function nodeStateOf(state: NavigatorTreeState, id: string): TreeNodeState<TreeNode> {
+  return {
+    isExpanded: state.expanded.get(id) === true,
+    isSelected: state.selected === id,
+    isFocused: state.focused === id,
+    isLoading: state.loading.get(id) === true,
+    error: state.error.get(id) ?? null,
+    children: state.children.get(id) ?? noChildren,
+    hasLoadedChildren: state.children.has(id),
+  };
+}
 
-/** One node's state; the row redraws only when a part of its own node changes. */
+const nodeStateKeys = Object.keys(nodeStateOf(emptyTreeState, "")) as (keyof TreeNodeState<TreeNode>)[];
+
+const sameNodeState = (a: TreeNodeState<TreeNode>, b: TreeNodeState<TreeNode>) => nodeStateKeys.every((key) => a[key] === b[key]);
+
+/**
+ * One node's state; the row redraws only when a part of its own node changes. One subscription per
+ * row, whose selector hands back the last value while the node's parts are the same.
+ */
 export function useNodeState(id: string): TreeNodeState<TreeNode> {
-  const isExpanded = useStoreState(navigatorTree, (state) => state.expanded.get(id) === true);
-  const isSelected = useStoreState(navigatorTree, (state) => state.selected === id);
-  const isFocused = useStoreState(navigatorTree, (state) => state.focused === id);
-  const isLoading = useStoreState(navigatorTree, (state) => state.loading.get(id) === true);
-  const error = useStoreState(navigatorTree, (state) => state.error.get(id) ?? null);
-  const children = useStoreState(navigatorTree, (state) => state.children.get(id) ?? noChildren);
-  const hasLoadedChildren = useStoreState(navigatorTree, (state) => state.children.has(id));
-  return useMemo(
-    () => ({ isExpanded, isSelected, isFocused, isLoading, error, children, hasLoadedChildren }),
-    [isExpanded, isSelected, isFocused, isLoading, error, children, hasLoadedChildren],
+  const last = useRef<TreeNodeState<TreeNode> | null>(null);
+  const select = useCallback(
+    (state: NavigatorTreeState) => {
+      const next = nodeStateOf(state, id);
+      if (last.current === null || !sameNodeState(last.current, next)) last.current = next;
+      return last.current;
+    },
+    [id],
   );
+  return useStoreState(navigatorTree, select);
 }

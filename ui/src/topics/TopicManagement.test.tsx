@@ -90,6 +90,20 @@ describe("the topic list", () => {
     expect(screen.queryByText("Configure")).toBeNull();
   });
 
+  it("names the action button the keyboard reaches, and closes the hint on a press", async () => {
+    startTopicBackend({ topics });
+    const user = manage();
+    const configure = await screen.findByRole("button", { name: "Configure orders" });
+    configure.focus();
+    await user.tab();
+    expect(document.activeElement).toBe(button("Delete orders"));
+    await waitFor(() => expect(screen.getByText("Delete")).toBeTruthy());
+    await user.hover(configure);
+    await waitFor(() => expect(screen.getByText("Configure")).toBeTruthy());
+    await user.pointer({ keys: "[MouseLeft>]", target: configure });
+    await waitFor(() => expect(screen.queryByText("Configure")).toBeNull());
+  });
+
   it("offers no create or delete on a read-only cluster, but still configure", async () => {
     startTopicBackend({ topics, readOnly: true });
     manage();

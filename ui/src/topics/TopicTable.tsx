@@ -1,11 +1,10 @@
-import { useState, type ComponentProps, type ReactNode } from "react";
-import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
+import { type ComponentProps, type ReactNode } from "react";
 import { Settings, Trash2 } from "lucide-react";
 import { TableVirtuoso } from "react-virtuoso";
 import type { Topic } from "@/backend";
 import { Button } from "@/components/button";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/table";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/tooltip";
+import { useSharedHint } from "@/components/shared-hint";
 import { cn } from "@/lib/cn";
 
 export interface TopicTableProps {
@@ -17,8 +16,11 @@ export interface TopicTableProps {
 
 /** Rows drawn beyond each edge of the view, in pixels. */
 const OVERSCAN_PX = 400;
-/** A row's height (its icon buttons and the cell padding), the estimate before a row is measured. */
-const ROW_HEIGHT_PX = 45;
+/**
+ * A row's height: its icon buttons, the cell padding and the border below. Every row has it, so the
+ * windowed table places rows by it and measures none.
+ */
+const ROW_HEIGHT_PX = 49;
 
 function Head() {
   return (
@@ -44,10 +46,10 @@ const windowedParts = {
 
 /**
  * The topics in a windowed table: only the rows in view and a margin around them exist in the page, and
- * all action buttons share one hint instead of each bringing its own.
+ * all action buttons share one hint, which the table opens, instead of each bringing its own.
  */
 export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTableProps) {
-  const [hint] = useState(() => BaseTooltip.createHandle<string>());
+  const { listeners, hint } = useSharedHint();
   if (topics.length === 0) {
     return (
       <Table>
@@ -65,22 +67,18 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
     );
   }
   const action = (label: string, text: string, onClick: () => void, icon: ReactNode) => (
-    <TooltipTrigger
-      handle={hint}
-      payload={text}
-      render={<Button variant="ghost" size="icon-sm" aria-label={label} onClick={onClick} />}
-    >
+    <Button variant="ghost" size="icon-sm" aria-label={label} data-hint={text} onClick={onClick}>
       {icon}
-    </TooltipTrigger>
+    </Button>
   );
   return (
-    <>
+    <div className="h-full" {...listeners}>
       <TableVirtuoso
         className="h-full"
         data={topics}
         components={windowedParts}
         computeItemKey={(_, topic) => topic.name}
-        defaultItemHeight={ROW_HEIGHT_PX}
+        fixedItemHeight={ROW_HEIGHT_PX}
         increaseViewportBy={OVERSCAN_PX}
         fixedHeaderContent={() => <Head />}
         itemContent={(_, topic) => (
@@ -100,7 +98,7 @@ export function TopicTable({ topics, readOnly, onConfigure, onDelete }: TopicTab
           </>
         )}
       />
-      <Tooltip handle={hint}>{({ payload }) => <TooltipContent>{String(payload ?? "")}</TooltipContent>}</Tooltip>
-    </>
+      {hint}
+    </div>
   );
 }

@@ -1,10 +1,9 @@
 import type { Topic } from "@/backend";
-
-const byName = new Intl.Collator().compare;
+import { sortedByName } from "@/lib/name-order";
 
 /** The topics in the user's name order. */
 export function sortedTopics(topics: readonly Topic[]): Topic[] {
-  return [...topics].sort((a, b) => byName(a.name, b.name));
+  return sortedByName(topics, (topic) => topic.name);
 }
 
 /** Topics whose name contains the search text (case ignored), internal ones only when asked; their order kept. */

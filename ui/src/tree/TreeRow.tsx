@@ -81,11 +81,13 @@ function TreeRowView<N extends TreeNodeBase>(props: TreeRowProps<N>) {
       aria-selected={state.isSelected}
       tabIndex={-1}
       data-node-id={node.id}
-      className="outline-none"
+      // The gap above the row is padding, not margin: a margin would collapse out of the row's box, and the
+      // windowed list, which measures that box, would place the rows a pixel apart from where they lie.
+      className="pt-px outline-none"
     >
       <div
         className={cn(
-          "mx-1 my-px flex min-h-8 cursor-default select-none items-center gap-1 rounded-md pr-2 text-sm",
+          "mx-1 flex min-h-8 cursor-default select-none items-center gap-1 rounded-md pr-2 text-sm",
           // Written out in full so the style scanner finds it; the attribute is ROW_MENU_TRIGGER.
           "[&:not(:has([data-tree-row-menu]:hover))]:hover:bg-accent",
           expanded && "bg-muted/50",

@@ -66,7 +66,8 @@ export function TreeView({
             role="tree"
             aria-label={title}
             tabIndex={0}
-            className="min-h-0 flex-1 overflow-y-auto py-1 outline-none focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset"
+            // Contained, so the rows that come and go while it scrolls never lay out or repaint the rest of the window.
+            className="min-h-0 flex-1 overflow-y-auto py-1 contain-strict outline-none focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset"
           >
             {children}
           </div>

@@ -3,8 +3,8 @@ import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 
 /** Pixels drawn beyond each edge of the view, so a fast scroll or a key press shows no empty rows. */
 export const TREE_OVERSCAN_PX = 320;
-/** The height of a plain row (32 px and its 1 px margins), the estimate before a row is measured. */
-export const TREE_ROW_HEIGHT_PX = 34;
+/** The height of a plain row (32 px and the 1 px gap above it), the estimate before a row is measured. */
+export const TREE_ROW_HEIGHT_PX = 33;
 
 export interface WindowedRowsProps<R> {
   readonly rows: readonly R[];
