@@ -80,11 +80,11 @@ describe("a Topics folder of thousands of topics", () => {
   });
 
   // Whether the drawn rows lie edge to edge, each box holding all of its row's space: the windowed list
-// places rows by their boxes, so space outside them (a margin) would put rows apart from where it thinks.
-const tiled = (rows) => `const boxes = [...${rows}].map((e) => e.getBoundingClientRect());
-  return boxes.length > 1 && boxes.slice(1).every((box, i) => Math.abs(box.top - boxes[i].bottom) < 0.5);`;
+  // places rows by their boxes, so space outside them (a margin) would put rows apart from where it thinks.
+  const tiled = (rows) => `const boxes = [...${rows}].map((e) => e.getBoundingClientRect());
+    return boxes.length > 1 && boxes.slice(1).every((box, i) => Math.abs(box.top - boxes[i].bottom) < 0.5);`;
 
-// A failed wait tells where the tree was scrolled and which rows it drew.
+  // A failed wait tells where the tree was scrolled and which rows it drew.
   const explained = async (error) => {
     const seen = await session.execute(
       `const body = ${tree}; return { top: body.scrollTop, height: body.scrollHeight, view: body.clientHeight, rows: [...body.querySelectorAll("[role=treeitem]")].map((e) => e.getAttribute("aria-label")) }`,
