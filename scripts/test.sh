@@ -257,7 +257,7 @@ record "Debian package" $?
 
 # `make broker`'s sample broker, on ports of its own next to the test brokers'.
 step "Sample broker"
-OVREL_SAMPLE_CHECK_PORT_BASE=$(( ${OVREL_PORT_BASE:-19092} + 20000 )) tests/scripts/sample-broker-check.sh "$build_dir"
+OVREL_SAMPLE_CHECK_PORT_BASE=$(( ${OVREL_PORT_BASE:-19092} + 300 )) tests/scripts/sample-broker-check.sh "$build_dir"
 record "sample broker" $?
 
 step "Summary"

@@ -5,12 +5,12 @@
 #
 #   tests/scripts/sample-broker-check.sh [build-dir]
 #
-# OVREL_SAMPLE_CHECK_PORT_BASE (39092) places its listeners.
+# OVREL_SAMPLE_CHECK_PORT_BASE (19392) places its listeners.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build_dir=$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)
-base=${OVREL_SAMPLE_CHECK_PORT_BASE:-39092}
+base=${OVREL_SAMPLE_CHECK_PORT_BASE:-19392}
 dir="$build_dir/kafka/sample-broker-check"
 log="$build_dir/sample-broker-check.log"
 
