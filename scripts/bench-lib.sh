@@ -4,14 +4,14 @@
 #
 # Moves to the project's root and sets root, build_dir (made absolute),
 # version (OVREL_BENCH_KAFKA, 3.9.1) and port_base (OVREL_BENCH_PORT_BASE,
-# 47092); stops with a message naming the script when kcat is missing.
+# 17092); stops with a message naming the script when kcat is missing.
 bench_start() {
   local name=$1
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   cd "$root"
   build_dir=$(mkdir -p "${2:-build}" && cd "${2:-build}" && pwd)
   version=${OVREL_BENCH_KAFKA:-3.9.1}
-  port_base=${OVREL_BENCH_PORT_BASE:-47092}
+  port_base=${OVREL_BENCH_PORT_BASE:-17092}
   command -v kcat >/dev/null || { echo "$name: kcat is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 }
 

@@ -9,7 +9,7 @@
 #   scripts/bench.sh [build-dir]
 #
 # OVREL_BENCH_MESSAGES (1000000), OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA
-# (3.9.1) and OVREL_BENCH_PORT_BASE (47092) change what it does.
+# (3.9.1) and OVREL_BENCH_PORT_BASE (17092) change what it does.
 set -euo pipefail
 # shellcheck source=scripts/bench-lib.sh
 . "$(dirname "$0")/bench-lib.sh"

@@ -16,7 +16,7 @@
 # process, live, filters: the memory, filter and regex figures, soak, or
 # ingest: run only that part), OVREL_PAGE_BENCH_STAGES (1: where the page's frames go),
 # OVREL_BENCH_RUNS (3), OVREL_BENCH_KAFKA (3.9.1), OVREL_BENCH_PORT_BASE
-# (47092; the broker takes six ports from it) and OVREL_E2E_APP (another
+# (17092; the broker takes six ports from it) and OVREL_E2E_APP (another
 # binary of the application) change what it does.
 set -euo pipefail
 # shellcheck source=scripts/bench-lib.sh
