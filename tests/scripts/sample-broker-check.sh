@@ -47,8 +47,10 @@ grep -q "port $busy_port on 127.0.0.1 is already in use; the sample broker takes
 
 # Job control gives the script a process group of its own, where an interrupt
 # is delivered as from a terminal instead of being ignored as in a background job.
+# A shell cannot trap an interrupt ignored when it starts, as it is under a
+# runner started in the background, so the script starts with it reset.
 set -m
-OVREL_SAMPLE_PORT_BASE=$base OVREL_SAMPLE_BROKER_DIR=$dir scripts/sample-broker.sh > "$log" 2>&1 &
+OVREL_SAMPLE_PORT_BASE=$base OVREL_SAMPLE_BROKER_DIR=$dir env --default-signal=INT scripts/sample-broker.sh > "$log" 2>&1 &
 pid=$!
 set +m
 trap 'kill -TERM -- "-$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
@@ -75,6 +77,11 @@ logs=$(kcat -b "127.0.0.1:$((base + 1))" -X security.protocol=SASL_PLAINTEXT -X 
 expect "app-logs read through SASL PLAIN" "$logs" "web-1=3 web-2=2 "
 
 kill -INT -- "-$pid"
+for ((i = 0; i < 120; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$pid" 2>/dev/null && fail "the script still runs 60 s after an interrupt"
 status=0
 wait "$pid" || status=$?
 trap - EXIT
