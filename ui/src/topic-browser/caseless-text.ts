@@ -1,3 +1,5 @@
+import { LOWERS_IN_CONTEXT, loweredFormSearch } from "./lowered-search";
+
 export type TextComparison = "equals" | "startsWith" | "endsWith" | "contains";
 
 function compareLowered(subject: string, wanted: string, comparison: TextComparison): boolean {
@@ -17,13 +19,18 @@ export const escapeLiteral = (text: string) => text.replace(/[\\^$.*+?()[\]{}|/-
  * A test of texts against a wanted text with both lower-cased (the Unicode default mapping), that copies no text:
  * for an ASCII wanted text, the browser's case-insensitive search of the escaped text finds exactly what the
  * lower-cased texts would, except in a text holding a character that lower-cases to an ASCII letter, which is then
- * lower-cased. A wanted text beyond ASCII is compared by lower-casing. The search is of a literal, so it cannot
- * backtrack beyond the text's length.
+ * lower-cased. A wanted text beyond ASCII is searched for as the class of what lower-cases to each of its
+ * characters, except in a text holding İ or Σ, which is then lower-cased. Neither search can backtrack beyond the
+ * text's length: one is of a literal, the other of one class per character.
  */
 export function caselessTest(wanted: string, comparison: TextComparison): (text: string) => boolean {
   const lowered = wanted.toLowerCase();
   const byLowering = (text: string) => compareLowered(text.toLowerCase(), lowered, comparison);
-  if (!ASCII.test(wanted)) return byLowering;
+  if (!ASCII.test(wanted)) {
+    const search = loweredFormSearch(lowered, comparison);
+    if (search === null) return byLowering;
+    return (text) => (LOWERS_IN_CONTEXT.test(text) ? byLowering(text) : search.test(text));
+  }
   const literal = escapeLiteral(wanted);
   const anchored = { equals: `^${literal}$`, startsWith: `^${literal}`, endsWith: `${literal}$`, contains: literal }[comparison];
   const search = new RegExp(anchored, "i");

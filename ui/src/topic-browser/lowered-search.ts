@@ -1,0 +1,79 @@
+/**
+ * Finding where a text's lower-cased form holds a wanted text, by searching the text as it is: each character of the
+ * wanted text (already lower-cased) becomes the class of every character that lower-cases to it. Lower-casing maps
+ * one code point to one code point, in the same plane, except İ (to i and a combining dot) and Σ (to σ or, at the
+ * end of a word, ς); a text holding either is not searched this way (`LOWERS_IN_CONTEXT`), so these two stay out of
+ * the classes. The classes come from the browser's own lower-casing, read once.
+ */
+
+/** A text holding one of these does not lower-case one character at a time. */
+export const LOWERS_IN_CONTEXT = /[\u0130\u03a3]/;
+
+// Every cased letter is in the first two planes.
+const LAST_CASED = 0x1ffff;
+const CHUNK = 4096;
+
+const isSurrogate = (code: number) => code >= 0xd800 && code <= 0xdfff;
+
+interface Lowering {
+  /** The code points that lower-case to another single code point, by what they lower-case to. */
+  readonly preimages: ReadonlyMap<number, readonly number[]>;
+  /** The code points lower-casing changes. */
+  readonly changed: ReadonlySet<number>;
+}
+
+let lowering: Lowering | null = null;
+
+// Whole chunks are lower-cased at once: without İ and Σ, a chunk lower-cases code point by code point. A chunk that
+// does not, in an engine that lower-cases otherwise, is read a character at a time.
+function readLowering(): Lowering {
+  const found = new Map<number, number[]>();
+  const changed = new Set<number>([0x130, 0x3a3]);
+  const add = (from: number, to: number) => {
+    if (to === from) return;
+    changed.add(from);
+    const list = found.get(to);
+    if (list) list.push(from);
+    else found.set(to, [from]);
+  };
+  for (let start = 0; start <= LAST_CASED; start += CHUNK) {
+    const codes: number[] = [];
+    for (let code = start; code < start + CHUNK; code++) if (!isSurrogate(code) && code !== 0x130 && code !== 0x3a3) codes.push(code);
+    const lowered = [...String.fromCodePoint(...codes).toLowerCase()];
+    if (lowered.length === codes.length) {
+      codes.forEach((code, k) => add(code, lowered[k]!.codePointAt(0)!));
+      continue;
+    }
+    for (const code of codes) {
+      const one = [...String.fromCodePoint(code).toLowerCase()];
+      if (one.length === 1) add(code, one[0]!.codePointAt(0)!);
+      else changed.add(code);
+    }
+  }
+  return { preimages: found, changed };
+}
+
+export type LoweredComparison = "equals" | "startsWith" | "endsWith" | "contains";
+
+/**
+ * The search, in a text without İ or Σ, for where its lower-cased form equals, starts with, ends with or contains
+ * `lowered`; null when `lowered` holds a lone surrogate, which the lower-cased form of a surrogate pair can hold
+ * half of.
+ */
+export function loweredFormSearch(lowered: string, comparison: LoweredComparison): RegExp | null {
+  const { preimages, changed } = (lowering ??= readLowering());
+  // Beyond the first plane the search reads code points ("u"); within it, code units, which is the same there.
+  const astral = /[\ud800-\udfff]/.test(lowered);
+  const written = (code: number) => (astral ? `\\u{${code.toString(16)}}` : `\\u${code.toString(16).padStart(4, "0")}`);
+  let source = "";
+  for (let at = 0; at < lowered.length; ) {
+    const code = lowered.codePointAt(at)!;
+    if (isSurrogate(code)) return null;
+    at += code > 0xffff ? 2 : 1;
+    // A text's character matches when it lower-cases to this one: the character itself only if it stays as it is.
+    const matching = [...(changed.has(code) ? [] : [code]), ...(preimages.get(code) ?? [])];
+    source += matching.length === 1 ? written(matching[0]!) : `[${matching.map(written).join("")}]`;
+  }
+  const anchored = { equals: `^(?:${source})$`, startsWith: `^(?:${source})`, endsWith: `(?:${source})$`, contains: source }[comparison];
+  return new RegExp(anchored, astral ? "u" : "");
+}
