@@ -43,6 +43,10 @@ describe("the case-insensitive comparison without lower-cased copies", () => {
     ["\u0130STANBUL \u00e9", "i\u0307stanbul \u00e9"],
     ["\u0130", "\u0307"],
     ["\u017F\u00e9", "s\u00e9"],
+    ["\u00e9\u0130", "\u00c9I"],
+    ["\u0130\u00e9", "\u0307\u00c9"],
+    ["\u00e9\u0130x", "\u00e9i\u0307X"],
+    ["\u00e9 \u03a3 \u00e9\u03a3", "\u00e9\u03c2"],
   ];
 
   it.each(pairs)("compares %j with %j as the lower-cased texts do", (text, wanted) => {
@@ -83,7 +87,17 @@ describe("the case-insensitive comparison without lower-cased copies", () => {
     }
   });
 
-  it("lower-cases only the texts holding \u0130 or \u03a3 for a wanted text beyond ASCII", () => {
+  // The wanted text, and which of the texts are lower-cased to compare: only those holding İ or Σ where it could be
+  // part of a match.
+  const loweredTexts: ReadonlyArray<readonly [string, readonly string[]]> = [
+    ["Z\u00fcrich", []],
+    ["Z\u00fcri", ["\u0130 Z\u00fcrich"]],
+    ["\u0307 z\u00fc", ["\u0130 Z\u00fcrich"]],
+    ["\u03c3 z\u00fc", ["\u03a3 z\u00fcRICH"]],
+  ];
+  const texts = ["Z\u00dcRICH 1", "zurich", "\u20ac Z\u00fcrich", "\u0130 Z\u00fcrich", "\u03a3 z\u00fcRICH", "Z\u00dc"];
+
+  it.each(loweredTexts)("lower-cases for %j only the texts %j", (wanted, expected) => {
     const original = String.prototype.toLowerCase;
     const lowered: string[] = [];
     String.prototype.toLowerCase = function (this: string) {
@@ -91,11 +105,13 @@ describe("the case-insensitive comparison without lower-cased copies", () => {
       return original.call(this);
     };
     try {
-      const test = caselessTest("Z\u00fcrich", "contains");
+      const test = caselessTest(wanted, "contains");
       lowered.length = 0;
-      const texts = ["ZÜRICH 1", "zurich", "\u20ac Z\u00fcrich", "\u0130 Z\u00fcrich", "\u03a3 z\u00fcRICH", "Z\u00dc"];
-      expect(texts.map(test)).toEqual([true, false, true, true, true, false]);
-      expect(lowered).toEqual(["\u0130 Z\u00fcrich", "\u03a3 z\u00fcRICH"]);
+      const answers = texts.map(test);
+      const seen = [...lowered];
+      String.prototype.toLowerCase = original;
+      expect(seen).toEqual(expected);
+      expect(answers).toEqual(texts.map((text) => text.toLowerCase().includes(wanted.toLowerCase())));
     } finally {
       String.prototype.toLowerCase = original;
     }

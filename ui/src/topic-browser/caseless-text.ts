@@ -1,4 +1,4 @@
-import { LOWERS_IN_CONTEXT, loweredFormSearch } from "./lowered-search";
+import { loweredFormSearch, lowersApart } from "./lowered-search";
 
 export type TextComparison = "equals" | "startsWith" | "endsWith" | "contains";
 
@@ -20,8 +20,8 @@ export const escapeLiteral = (text: string) => text.replace(/[\\^$.*+?()[\]{}|/-
  * for an ASCII wanted text, the browser's case-insensitive search of the escaped text finds exactly what the
  * lower-cased texts would, except in a text holding a character that lower-cases to an ASCII letter, which is then
  * lower-cased. A wanted text beyond ASCII is searched for as the class of what lower-cases to each of its
- * characters, except in a text holding İ or Σ, which is then lower-cased. Neither search can backtrack beyond the
- * text's length: one is of a literal, the other of one class per character.
+ * characters, except in a text holding İ or Σ where either can take part in a match, which is then lower-cased.
+ * Neither search can backtrack beyond the text's length: one is of a literal, the other of one class per character.
  */
 export function caselessTest(wanted: string, comparison: TextComparison): (text: string) => boolean {
   const lowered = wanted.toLowerCase();
@@ -29,7 +29,9 @@ export function caselessTest(wanted: string, comparison: TextComparison): (text:
   if (!ASCII.test(wanted)) {
     const search = loweredFormSearch(lowered, comparison);
     if (search === null) return byLowering;
-    return (text) => (LOWERS_IN_CONTEXT.test(text) ? byLowering(text) : search.test(text));
+    const apart = lowersApart(lowered);
+    if (apart === null) return (text) => search.test(text);
+    return (text) => (apart.test(text) ? byLowering(text) : search.test(text));
   }
   const literal = escapeLiteral(wanted);
   const anchored = { equals: `^${literal}$`, startsWith: `^${literal}`, endsWith: `${literal}$`, contains: literal }[comparison];

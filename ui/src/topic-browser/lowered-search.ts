@@ -2,12 +2,20 @@
  * Finding where a text's lower-cased form holds a wanted text, by searching the text as it is: each character of the
  * wanted text (already lower-cased) becomes the class of every character that lower-cases to it. Lower-casing maps
  * one code point to one code point, in the same plane, except İ (to i and a combining dot) and Σ (to σ or, at the
- * end of a word, ς); a text holding either is not searched this way (`LOWERS_IN_CONTEXT`), so these two stay out of
- * the classes. The classes come from the browser's own lower-casing, read once.
+ * end of a word, ς); these two stay out of the classes, and a text holding one that can take part in a match is not
+ * searched this way (`lowersApart`). The classes come from the browser's own lower-casing, read once.
  */
 
-/** A text holding one of these does not lower-case one character at a time. */
-export const LOWERS_IN_CONTEXT = /[\u0130\u03a3]/;
+/**
+ * The characters of a text that would make the search of `lowered` wrong, as a search for them; null when there
+ * are none. Σ can, when `lowered` holds σ or ς. İ can, when `lowered` holds its two characters, ends with the first
+ * or begins with the second; otherwise no match of `lowered` can overlap what İ lower-cases to.
+ */
+export function lowersApart(lowered: string): RegExp | null {
+  const sigma = /[\u03c3\u03c2]/.test(lowered) ? "\\u03a3" : "";
+  const dottedI = /i\u0307|i$|^\u0307/.test(lowered) ? "\\u0130" : "";
+  return sigma || dottedI ? new RegExp(`[${sigma}${dottedI}]`) : null;
+}
 
 // Every cased letter is in the first two planes.
 const LAST_CASED = 0x1ffff;
@@ -56,7 +64,7 @@ function readLowering(): Lowering {
 export type LoweredComparison = "equals" | "startsWith" | "endsWith" | "contains";
 
 /**
- * The search, in a text without İ or Σ, for where its lower-cased form equals, starts with, ends with or contains
+ * The search, in a text `lowersApart` does not find, for where its lower-cased form equals, starts with, ends with or contains
  * `lowered`; null when `lowered` holds a lone surrogate, which the lower-cased form of a surrogate pair can hold
  * half of.
  */
