@@ -590,6 +590,16 @@ async function filters(session, pid, topics, idleMemory) {
       const peak = sampler();
       record(`memory: peak with ${size} x 1 KiB (filters, scrolling), PSS (MB)`, peak.pss);
       record(`memory: peak with ${size} x 1 KiB above idle, PSS (MB)`, peak.pss - idleMemory.pss);
+      // The regular expression off, a text beyond ASCII typed (the mix's texts hold it): each keystroke, and the
+      // memory's peak while it is typed, apart from the peak above.
+      await session.executeAsync(toggleChip(pattern));
+      const typingSampler = memorySampler(pid);
+      const beyondAscii = [];
+      await addTextFilter(session, "Zürich", undefined, beyondAscii);
+      const typingPeak = typingSampler();
+      record(`text filter beyond ASCII typed over ${size} x 1 KiB, a keystroke, median (ms)`, median(beyondAscii));
+      record(`text filter beyond ASCII typed over ${size} x 1 KiB, a keystroke, worst (ms)`, Math.max(...beyondAscii));
+      record(`memory: peak while typing it over ${size} x 1 KiB above idle, PSS (MB)`, typingPeak.pss - idleMemory.pss);
     }
     await closeAllTabs(session);
   }
