@@ -47,18 +47,35 @@ function readLowering(): Lowering {
   for (let start = 0; start <= LAST_CASED; start += CHUNK) {
     const codes: number[] = [];
     for (let code = start; code < start + CHUNK; code++) if (!isSurrogate(code) && code !== 0x130 && code !== 0x3a3) codes.push(code);
-    const lowered = [...String.fromCodePoint(...codes).toLowerCase()];
-    if (lowered.length === codes.length) {
-      codes.forEach((code, k) => add(code, lowered[k]!.codePointAt(0)!));
-      continue;
-    }
-    for (const code of codes) {
-      const one = [...String.fromCodePoint(code).toLowerCase()];
-      if (one.length === 1) add(code, one[0]!.codePointAt(0)!);
-      else changed.add(code);
+    const text = String.fromCodePoint(...codes);
+    const lowered = text.toLowerCase();
+    if (lowered === text) continue;
+    const pairs = changedPairs(text, lowered);
+    if (pairs) for (const [from, to] of pairs) add(from, to);
+    else {
+      for (const code of codes) {
+        const one = [...String.fromCodePoint(code).toLowerCase()];
+        if (one.length === 1) add(code, one[0]!.codePointAt(0)!);
+        else changed.add(code);
+      }
     }
   }
   return { preimages: found, changed };
+}
+
+// The code points of a chunk that its lower-cased form changes, with what they become; null when the two do not
+// align code point by code point.
+function changedPairs(text: string, lowered: string): Array<readonly [number, number]> | null {
+  if (lowered.length !== text.length) return null;
+  const pairs: Array<readonly [number, number]> = [];
+  for (let at = 0; at < text.length; ) {
+    const from = text.codePointAt(at)!;
+    const to = lowered.codePointAt(at)!;
+    if (from > 0xffff !== to > 0xffff) return null;
+    if (to !== from) pairs.push([from, to]);
+    at += from > 0xffff ? 2 : 1;
+  }
+  return pairs;
 }
 
 export type LoweredComparison = "equals" | "startsWith" | "endsWith" | "contains";
