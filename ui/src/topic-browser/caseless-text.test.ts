@@ -47,6 +47,10 @@ describe("the case-insensitive comparison without lower-cased copies", () => {
     ["\u0130\u00e9", "\u0307\u00c9"],
     ["\u00e9\u0130x", "\u00e9i\u0307X"],
     ["\u00e9 \u03a3 \u00e9\u03a3", "\u00e9\u03c2"],
+    ["\u212aing \u00e9", "KING \u00c9"],
+    ["ST\u0130 \u00e9", "sti\u0307 \u00e9"],
+    ["\u0130x caf\u00e9", "X CAF\u00c9"],
+    ["\u017ftop \u00e9", "stop \u00e9"],
   ];
 
   it.each(pairs)("compares %j with %j as the lower-cased texts do", (text, wanted) => {
