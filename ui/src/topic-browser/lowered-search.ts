@@ -1,3 +1,5 @@
+import type { TextComparison } from "./caseless-text";
+
 /**
  * Finding where a text's lower-cased form holds a wanted text, by searching the text as it is: each character of the
  * wanted text (already lower-cased) becomes the class of every character that lower-cases to it. Lower-casing maps
@@ -32,8 +34,9 @@ interface Lowering {
 
 let lowering: Lowering | null = null;
 
-// Whole chunks are lower-cased at once: without İ and Σ, a chunk lower-cases code point by code point. A chunk that
-// does not, in an engine that lower-cases otherwise, is read a character at a time.
+// What lower-casing does to every code point that can have a case, read from the browser. Whole chunks are
+// lower-cased at once: without İ and Σ, a chunk lower-cases code point by code point. A chunk that does not, in an
+// engine that lower-cases otherwise, is read a character at a time.
 function readLowering(): Lowering {
   const found = new Map<number, number[]>();
   const changed = new Set<number>([0x130, 0x3a3]);
@@ -78,14 +81,12 @@ function changedPairs(text: string, lowered: string): Array<readonly [number, nu
   return pairs;
 }
 
-export type LoweredComparison = "equals" | "startsWith" | "endsWith" | "contains";
-
 /**
- * The search, in a text `lowersApart` does not find, for where its lower-cased form equals, starts with, ends with or contains
- * `lowered`; null when `lowered` holds a lone surrogate, which the lower-cased form of a surrogate pair can hold
- * half of.
+ * The search, in a text `lowersApart` does not find, for where its lower-cased form equals, starts with, ends with
+ * or contains `lowered`; null when `lowered` holds a lone surrogate, which the lower-cased form of a surrogate pair
+ * can hold half of.
  */
-export function loweredFormSearch(lowered: string, comparison: LoweredComparison): RegExp | null {
+export function loweredFormSearch(lowered: string, comparison: TextComparison): RegExp | null {
   const { preimages, changed } = (lowering ??= readLowering());
   // Beyond the first plane the search reads code points ("u"); within it, code units, which is the same there.
   const astral = /[\ud800-\udfff]/.test(lowered);
