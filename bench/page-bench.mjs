@@ -557,10 +557,16 @@ async function filters(session, pid, topics, idleMemory) {
   record(`filter reference: lower-case-and-includes loop over ${largest} x 1 KiB in the page (ms)`, loopMs);
   for (const [size, topic] of topics) {
     const sampler = size === largest ? memorySampler(pid) : null;
+    // Where the peak comes from: the memory above idle after each step over the largest buffer, and the peak of its
+    // loading alone.
+    const afterStep = (step) => size === largest && record(`memory: with ${size} x 1 KiB, after ${step}, above idle, PSS (MB)`, treeMemory(pid).pss - idleMemory.pss);
+    const loadSampler = size === largest ? memorySampler(pid) : null;
     await openTopicBrowser(session, topic, { max: size });
     await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
     await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
     if (size === Math.max(...filterSizes)) {
+      record(`memory: peak while loading ${size} x 1 KiB above idle, PSS (MB)`, loadSampler().pss - idleMemory.pss);
+      afterStep("loading");
       await sleep(2000);
       const memory = treeMemory(pid);
       record(`memory: ${size} x 1 KiB in one tab, PSS (MB)`, memory.pss);
@@ -572,6 +578,7 @@ async function filters(session, pid, topics, idleMemory) {
     const times = [];
     for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip("needle")));
     record(`filter change over ${size} x 1 KiB (ms)`, median(times));
+    afterStep("a text filter switched");
     if (size === Math.max(...filterSizes)) {
       // The text filter off, another typed: each keystroke, and the last one, which the view shows.
       await session.executeAsync(toggleChip("needle"));
@@ -579,6 +586,7 @@ async function filters(session, pid, topics, idleMemory) {
       await addTextFilter(session, "shipped", undefined, keystrokes);
       record(`text filter typed over ${size} x 1 KiB, a keystroke, median (ms)`, median(keystrokes));
       record(`text filter typed over ${size} x 1 KiB, a keystroke, worst (ms)`, Math.max(...keystrokes));
+      afterStep("a text filter typed");
       await session.executeAsync(toggleChip("shipped"));
       // A regular expression over the whole buffer: a field, a number and the needle.
       const pattern = '"n":\\d+5,"text":"needle';
@@ -586,10 +594,22 @@ async function filters(session, pid, topics, idleMemory) {
       const regexTimes = [];
       for (let i = 0; i < 4; ++i) regexTimes.push(await session.executeAsync(toggleChip(pattern)));
       record(`regex filter change over ${size} x 1 KiB (ms)`, median(regexTimes));
+      afterStep("a regex filter switched");
       await scrollThrough(session);
+      afterStep("scrolling");
       const peak = sampler();
       record(`memory: peak with ${size} x 1 KiB (filters, scrolling), PSS (MB)`, peak.pss);
       record(`memory: peak with ${size} x 1 KiB above idle, PSS (MB)`, peak.pss - idleMemory.pss);
+      // The regular expression off, a text beyond ASCII typed (the mix's texts hold it): each keystroke, and the
+      // memory's peak while it is typed, apart from the peak above.
+      await session.executeAsync(toggleChip(pattern));
+      const typingSampler = memorySampler(pid);
+      const beyondAscii = [];
+      await addTextFilter(session, "Zürich", undefined, beyondAscii);
+      const typingPeak = typingSampler();
+      record(`text filter beyond ASCII typed over ${size} x 1 KiB, a keystroke, median (ms)`, median(beyondAscii));
+      record(`text filter beyond ASCII typed over ${size} x 1 KiB, a keystroke, worst (ms)`, Math.max(...beyondAscii));
+      record(`memory: peak while typing it over ${size} x 1 KiB above idle, PSS (MB)`, typingPeak.pss - idleMemory.pss);
     }
     await closeAllTabs(session);
   }

@@ -2,7 +2,8 @@
 // streamed from the beginning show newest first, a text filter narrows them,
 // regular expressions with nested repetition over runs of a's ending in b
 // leave the window answering (how long each took is printed), and a pattern
-// the linear-time engine refuses is marked invalid.
+// the linear-time engine refuses is marked invalid. A text beyond ASCII
+// matches as the lower-cased texts compare.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -17,6 +18,18 @@ const clusterName = `browse-${randomUUID().slice(0, 8)}`;
 const topicName = `runs-${randomUUID().slice(0, 8)}`;
 // Ten values of a's ending in b, on which (a+)+$ backtracks for ages; and two others.
 const values = [...Array.from({ length: 10 }, (_, n) => `${"a".repeat(30 + n)}b`), "Error: disk full", "all fine"];
+// Texts whose lower-cased forms tell apart what a plain case-insensitive search would not.
+const wideTopicName = `wide-${randomUUID().slice(0, 8)}`;
+const wideValues = ["Z\u00fcrich HQ", "Z\u00dcRICH branch", "Zurich airport", "\u0130STANBUL office", "istanbul port", "\u039f\u0394\u039f\u03a3 1", "\u03bf\u03b4\u03bf\u03c3 2", "\ud801\udc00 Deseret", "Stra\u00dfe 7"];
+// A typed text, and the values it leaves shown.
+const wideCases = [
+  ["z\u00fcrich", ["Z\u00fcrich HQ", "Z\u00dcRICH branch"]],
+  ["\u0130stanbul", ["\u0130STANBUL office"]],
+  ["\u03bf\u03b4\u03bf\u03c2", ["\u039f\u0394\u039f\u03a3 1"]],
+  ["\ud801\udc28 d", ["\ud801\udc00 Deseret"]],
+  ["STRA\u00dfE", ["Stra\u00dfe 7"]],
+  ["\u00fc", ["Z\u00fcrich HQ", "Z\u00dcRICH branch"]],
+];
 
 // The label of a navigator row, inside the row's own handlers.
 const treeRow = (name) =>
@@ -65,11 +78,13 @@ describe("the topic browser against the broker", () => {
     clusterId = saved.value.clusterId;
     const connected = await session.invoke("kafka_connect", { clusterId });
     assert.equal(connected.ok, true, JSON.stringify(connected));
-    const created = await session.invoke("kafka_create_topic", { clusterId, topicName, numPartitions: 1, replicationFactor: 1 });
-    assert.equal(created.ok, true, JSON.stringify(created));
-    for (const value of values) {
-      const published = await session.invoke("kafka_publish_message", { clusterId, request: { topicName, partition: 0, value, headers: [] } });
-      assert.equal(published.ok, true, JSON.stringify(published));
+    for (const [name, texts] of [[topicName, values], [wideTopicName, wideValues]]) {
+      const created = await session.invoke("kafka_create_topic", { clusterId, topicName: name, numPartitions: 1, replicationFactor: 1 });
+      assert.equal(created.ok, true, JSON.stringify(created));
+      for (const value of texts) {
+        const published = await session.invoke("kafka_publish_message", { clusterId, request: { topicName: name, partition: 0, value, headers: [] } });
+        assert.equal(published.ok, true, JSON.stringify(published));
+      }
     }
     // The navigator lists the clusters stored when the page starts.
     await session.end();
@@ -119,5 +134,30 @@ describe("the topic browser against the broker", () => {
 
     await retype(session, "the search text", field, "^a{35}");
     await session.waitFor("the five longest runs", shownCount(5));
+  });
+
+  test("filters with a text beyond ASCII as the lower-cased texts compare", async () => {
+    if (!(await session.execute(treeRow(wideTopicName)))) await session.clickOn("the Topics category", treeRow("Topics"));
+    await activate(session, "the second topic in the navigator", treeRow(wideTopicName));
+    await session.clickOn("the Earliest start", buttonWithText("Earliest"));
+    await session.clickOn("the Start button", buttonWithText("Start"));
+    await session.waitFor("all nine messages", shownCount(wideValues.length), 30000);
+
+    await session.clickOn("the Add filter button", `return document.querySelector('[aria-label="Add filter"]')`);
+    await session.clickOn("the Add Filter menu", buttonWithText("Add Filter"));
+    await session.clickOn("the Text filter", `return [...document.querySelectorAll("button, [role=menuitem]")].find((b) => b.textContent.includes("Search in key + value")) ?? null`);
+    const field = `return document.querySelector('input[placeholder="Search text..."]')`;
+    for (const [typed, shown] of wideCases) {
+      // Set as a whole, as pasting would: a character beyond the first plane is not typed key by key.
+      await onElement(session, "the search text", field, `Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(element, ${JSON.stringify(typed)});
+        element.dispatchEvent(new Event("input", { bubbles: true }));`);
+      await session.waitFor(`the ${shown.length} matches of ${JSON.stringify(typed)}`, `return ${shownCount(shown.length).slice(7)} && document.body.textContent.includes("Showing ${shown.length} of ${wideValues.length} buffered")`, 30000);
+      const rows = await session.execute(rowValues);
+      assert.deepEqual(
+        shown.filter((value) => !rows.some((row) => row.includes(value))),
+        [],
+        `${JSON.stringify(typed)} shows ${JSON.stringify(rows)}`,
+      );
+    }
   });
 });

@@ -37,6 +37,7 @@ const change = (make: (n: number) => Omit<MessageFilter, "id" | "label" | "enabl
 describe("a filter change over 50,000 buffered 1 KiB messages", () => {
   const options = { iterations: 10, warmupIterations: 2 };
   bench("text contains", change((n) => ({ type: "text", value: `value ${n}9`, operator: "contains" })), options);
+  bench("text contains beyond ASCII", change((n) => ({ type: "text", value: `\u00e9 value ${n}9`, operator: "contains" })), options);
   bench("key equals", change((n) => ({ type: "key", value: `ORDER-${n}`, operator: "equals" })), options);
   bench("header contains", change((n) => ({ type: "header", headerKey: "trace", headerValue: `-${n}1`, operator: "contains" })), options);
   bench("JSON path", change((n) => ({ type: "jsonPath", value: `value.count > ${n % 900}`, operator: "equals" })), options);
