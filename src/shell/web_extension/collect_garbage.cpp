@@ -15,14 +15,14 @@
 
 #include "shell/app_context.h"
 
-// Exported by libjavascriptcoregtk but declared in none of its public headers:
-// a full collection, done before it returns. The public JSGarbageCollect only
-// marks the heap's objects as abandoned, which hastens the next collection but
-// starts none on a page that allocates nothing.
-extern "C" using SynchronousCollection = void(JSContextRef);
-
 namespace {
 
+// A collection call of the C API. The one used, JSSynchronousGarbageCollectForDebugging,
+// is exported by libjavascriptcoregtk but declared in none of its public headers,
+// so its type is spelled here: it runs a full collection before it returns. The
+// public JSGarbageCollect only reports the heap as abandoned, which hastens the
+// next collection but starts none on a page that allocates nothing (none came
+// within 60 s of closing two full tabs).
 using Collection = void (*)(JSContextRef);
 
 // Looked up at run time, so a WebKit build without it still loads this
@@ -30,7 +30,7 @@ using Collection = void (*)(JSContextRef);
 Collection resolve_collection()
 {
     if (void* symbol = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"))
-        return reinterpret_cast<SynchronousCollection*>(symbol);
+        return reinterpret_cast<Collection>(symbol);
     return JSGarbageCollect;
 }
 
