@@ -2,7 +2,9 @@
 # Builds the Debian package of the release build:
 #   scripts/package.sh [release-build-dir]     (default build/release)
 # Writes build/package/ovrel_<version>_<arch>.deb and prints its path last.
-# The binary goes to /usr/bin, the desktop entry to /usr/share/applications,
+# The binary goes to /usr/bin, its web process extension to
+# /usr/lib/ovrel/web-extensions (where the binary looks for it, from its own
+# directory), the desktop entry to /usr/share/applications,
 # the PNG icons into the hicolor theme, and Depends is computed from the
 # binary's shared libraries by dpkg-shlibdeps.
 set -euo pipefail
@@ -29,6 +31,9 @@ mkdir -p "$stage/DEBIAN"
 
 install -D -m 0755 "$build_dir/src/shell/ovrel" "$stage/usr/bin/ovrel"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/ovrel"
+extension="$stage/usr/lib/ovrel/web-extensions/libovrel-web-extension.so"
+install -D -m 0644 "$build_dir/src/shell/web-extensions/libovrel-web-extension.so" "$extension"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$extension"
 install -D -m 0644 "config/$app_id.desktop" "$stage/usr/share/applications/$app_id.desktop"
 icons="$stage/usr/share/icons/hicolor"
 install -D -m 0644 icons/32x32.png "$icons/32x32/apps/$app_id.png"
@@ -88,7 +93,7 @@ shlibs_dir=$(mktemp -d)
 trap 'rm -rf "$shlibs_dir"' EXIT
 mkdir -p "$shlibs_dir/debian"
 printf 'Source: ovrel\n\nPackage: ovrel\nArchitecture: any\n' > "$shlibs_dir/debian/control"
-depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e"$stage/usr/bin/ovrel" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e"$stage/usr/bin/ovrel" -e"$extension" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

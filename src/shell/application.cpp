@@ -17,6 +17,7 @@
 #include "shell/shell_commands.h"
 #include "shell/updater.h"
 #include "shell/url_opener.h"
+#include "shell/web_extensions.h"
 
 namespace ovrel::shell {
 
@@ -182,6 +183,7 @@ GObjectPtr<WebKitWebContext> create_web_context(Application::State* state)
         "base-data-directory", data_directory.c_str(), "base-cache-directory", cache_directory.c_str(), nullptr));
     GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    load_web_extensions(web_context.get());
 
     std::string scheme(app_scheme);
     webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), serve_asset, state, nullptr);

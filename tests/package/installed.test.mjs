@@ -1,11 +1,12 @@
 // The packaged application, unpacked into a throw-away root: the installed
-// binary starts and draws the main layout, and its window carries the class
-// and the icon that the installed desktop entry names.
+// binary starts and draws the main layout, loads its web process extension
+// from the package, and its window carries the class and the icon that the
+// installed desktop entry names.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
 import { Session } from "../e2e/webdriver.mjs";
@@ -39,6 +40,11 @@ describe("the installed package", () => {
       `return !!document.querySelector('header') && !!document.querySelector('[aria-label="Add Cluster"]')`,
     );
     assert.equal(await session.title(), "Ovrel");
+  });
+
+  test("loads the installed web process extension, whose collector the page has", async () => {
+    assert.ok(existsSync(path.join(installRoot, "usr/lib/ovrel/web-extensions/libovrel-web-extension.so")));
+    assert.equal(await session.execute("return typeof window.__ovrelCollectGarbage"), "function");
   });
 
   test("gives its window the class the desktop entry names", async () => {

@@ -1,6 +1,7 @@
 import type { KafkaMessage } from "@/backend";
 import { removeConsumerResults } from "@/consumers/registries";
 import { setTopicBrowserSink, type TopicBrowserSink } from "@/events";
+import { releaseDroppedMessages } from "@/platform";
 import { createStore, useStoreState } from "@/state/store";
 import { sampleArrival } from "./arrival-sample";
 import { emptyBuffer, FilteredViewCache, prependToBuffer, type MessageBuffer } from "./buffer";
@@ -113,6 +114,7 @@ export const updateFilter = (tabId: string, filterId: string, updates: Partial<O
 export const clearFilters = (tabId: string) => change(tabId, (tab) => (tab.filters.length === 0 ? tab : { ...tab, filters: [] }));
 
 export function clearMessages(tabId: string): void {
+  releaseDroppedMessages(tabState(tabId).messages.length);
   filteredViewCache.drop(tabId);
   change(tabId, (tab) => ({ ...tab, messages: emptyBuffer(), totalReceived: 0 }));
 }
@@ -148,6 +150,7 @@ export const setPaused = (tabId: string, paused: boolean) =>
   change(tabId, (tab) => (tab.paused === paused ? tab : { ...tab, paused }));
 
 export function cleanupTab(tabId: string): void {
+  releaseDroppedMessages(tabState(tabId).messages.length);
   filteredViewCache.drop(tabId);
   forgetResultsConsumer(tabId);
   change(tabId, (tab) => ({ ...tab, messages: emptyBuffer(), filters: [], consumerId: null, totalReceived: 0, paused: false }));
