@@ -221,9 +221,10 @@ setTopicBrowserSink(topicBrowserSink);
 export const ARRIVAL_REDRAW_MS = 100;
 
 /**
- * Messages a second above which the rows in view turn over many times between two redraws (a topic read from its
- * start, a producer's burst): such a stream is redrawn every FLOOD_REDRAW_MS instead, since each redraw costs the
- * page about as much as taking in thousands of messages, and no one reads rows at that pace.
+ * Messages a second, arriving into all tabs together, above which the rows in view turn over many times between two
+ * redraws (a topic read from its start, a producer's burst): such a stream is redrawn every FLOOD_REDRAW_MS instead,
+ * since each redraw costs the page about as much as taking in thousands of messages, and no one reads rows at that
+ * pace.
  */
 export const FLOOD_RATE = 20_000;
 export const FLOOD_REDRAW_MS = 500;
