@@ -432,7 +432,9 @@ function record(name, value) {
 async function ingest(session, pid, topic) {
   const idleRss = memoryOf(pid).rss;
   await session.execute(startFrameLog);
+  if (stagesShown) await session.execute(startStageLog);
   const sampler = memorySampler(pid);
+  const cpuBefore = webCpuSeconds();
   const started = performance.now();
   await openTopicBrowser(session, topic, { max: ingestCount });
   const trips = [];
@@ -445,8 +447,15 @@ async function ingest(session, pid, topic) {
     await sleep(100);
   }
   const seconds = (performance.now() - started) / 1000;
+  const cpuAfter = webCpuSeconds();
   const peak = sampler();
   const frames = await session.execute(readFrameLog);
+  if (stagesShown) {
+    recordStages("ingest stages", await session.execute(readStageLog));
+    record("ingest stages: web process CPU, main threads (s)", cpuAfter.main - cpuBefore.main);
+    record("ingest stages: web process CPU, all threads (s)", cpuAfter.all - cpuBefore.all);
+    record("ingest stages: application process CPU, all threads (s)", cpuAfter.app - cpuBefore.app);
+  }
   record("ingest: into the tab (msg/s)", ingestCount / seconds);
   record("ingest: frames drawn", frames.frames);
   record("ingest: seconds", seconds);
@@ -460,7 +469,8 @@ async function ingest(session, pid, topic) {
 }
 
 // CPU seconds the web view's processes spent, all threads and the main threads (where script, style, layout
-// and painting run): steadier than frame times on a loaded machine.
+// and painting run), and the application's own process (the backend and the shell that delivers to the page):
+// steadier than frame times on a loaded machine.
 function webCpuSeconds() {
   const ticks = (path) => {
     const stat = readFileSync(path, "utf8");
@@ -469,7 +479,14 @@ function webCpuSeconds() {
   };
   let all = 0;
   let main = 0;
-  for (const pid of processTree(appPid()).slice(1)) {
+  const app = appPid();
+  let appTicks = 0;
+  try {
+    appTicks = ticks(`/proc/${app}/stat`);
+  } catch {
+    // Gone meanwhile.
+  }
+  for (const pid of processTree(app).slice(1)) {
     try {
       all += ticks(`/proc/${pid}/stat`);
       main += ticks(`/proc/${pid}/task/${pid}/stat`);
@@ -477,7 +494,7 @@ function webCpuSeconds() {
       // Gone meanwhile.
     }
   }
-  return { all: all / 100, main: main / 100 };
+  return { all: all / 100, main: main / 100, app: appTicks / 100 };
 }
 
 async function live(session, topic) {

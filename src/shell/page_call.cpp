@@ -20,17 +20,37 @@ GBytes* ascii_bytes(char* text, std::size_t size, std::size_t ascii_prefix)
 
 }
 
+// The call returns as soon as the page holds the texts; they are read in a task
+// of the page's own right after, so the shell makes its next delivery while the
+// page reads this one. A delivery that comes before the last was read has the
+// last read first: the page never holds more than one unread, and a page slower
+// than the stream still holds the shell back. The receiver is looked up at
+// each message, as the page may wrap it.
 char const page_receive_script[] = R"js(
 const bridge = window.__ovrelBridge;
 if (!bridge || typeof bridge.receive !== "function")
     return false;
-for (const message of messages.split("\x1e")) {
-    try {
-        bridge.receive(message);
-    } catch (error) {
-        console.error("ovrel bridge: receive failed", error);
-    }
+let delivery = window.__ovrelDelivery;
+if (!delivery) {
+    delivery = window.__ovrelDelivery = { unread: null, wake: new MessageChannel() };
+    delivery.read = () => {
+        const texts = delivery.unread;
+        delivery.unread = null;
+        if (texts === null)
+            return;
+        for (const message of texts.split("\x1e")) {
+            try {
+                window.__ovrelBridge.receive(message);
+            } catch (error) {
+                console.error("ovrel bridge: receive failed", error);
+            }
+        }
+    };
+    delivery.wake.port1.onmessage = delivery.read;
 }
+delivery.read();
+delivery.unread = messages;
+delivery.wake.port2.postMessage(null);
 return true;
 )js";
 

@@ -8,7 +8,8 @@
 namespace ovrel::shell {
 
 // The page call that hands queued messages, one by one and in order, to the
-// page's one receiving function. No message text ever becomes script source.
+// page's one receiving function, in a task after the call has returned. No
+// message text ever becomes script source.
 extern char const page_receive_script[];
 
 // The call's arguments: {"messages": the texts joined by U+001E}, which no

@@ -1,6 +1,7 @@
 // End-to-end tests of a topic-browser tab following a live stream in the real
 // window against the test broker: a fast stream is redrawn a few times a
-// second while the live dot pulses; while following, the newest message is the
+// second while the live dot pulses, a flood about twice a second; while
+// following, the newest message is the
 // top row; scrolled away with the wheel, the row under the reader stays put
 // while more arrive; Follow brings the newest back to the top.
 
@@ -32,10 +33,28 @@ const rowsAbovePoint = `(() => {
   return [...${scroller}.querySelectorAll('[data-testid="message-row"]')].filter((row) => row.getBoundingClientRect().bottom <= box.top + 100).length;
 })()`;
 
+// Counts the redraws of the rows from now on (each is one burst of text changes), and reads the live dot's
+// opacity every 50 ms; readRedraws() ends the watch.
+const watchRedraws = `const seen = (window.__liveSeen = { redraws: [], opacities: new Set() });
+  new MutationObserver((changes) => {
+    if (!changes.some((change) => change.target.parentElement?.closest('[data-testid="message-row"]'))) return;
+    const now = performance.now();
+    if (now - (seen.redraws.at(-1) ?? -Infinity) > 20) seen.redraws.push(now);
+  }).observe(document.body, { subtree: true, characterData: true, childList: true });
+  seen.timer = setInterval(() => {
+    const live = [...document.querySelectorAll("span")].find((span) => span.textContent.trim() === "LIVE");
+    const dot = live?.querySelector("span");
+    if (dot) seen.opacities.add(dot.style.opacity);
+  }, 50);`;
+const readRedraws = `const seen = window.__liveSeen; clearInterval(seen.timer);
+  return { redraws: seen.redraws.length, span: seen.redraws.at(-1) - seen.redraws[0], opacities: [...seen.opacities] };`;
+
 describe("following a live stream", () => {
   let session;
   const broker = requireBroker();
   const topic = `follow-${randomUUID().slice(0, 8)}`;
+  const floodTopic = `${topic}-flood`;
+  const floodCount = 150_000;
   let next = 0;
 
   // Writes numbered messages, `perTick` of them every 50 ms, as a live producer would.
@@ -52,6 +71,8 @@ describe("following a live stream", () => {
 
   before(async () => {
     execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", topic], { input: JSON.stringify({ n: -1 }) + "\n" });
+    const flood = Array.from({ length: floodCount }, (_, n) => JSON.stringify({ n, text: "f".repeat(100) })).join("\n") + "\n";
+    execFileSync("kcat", ["-P", "-b", broker.plaintext, "-t", floodTopic], { input: flood });
     session = await startApplication({ hookBridge: false });
     await addConnectedCluster(session, `follow-${topic}`, broker.plaintext);
     await openTopicBrowser(session, topic, { from: "Latest", max: 20000 });
@@ -63,23 +84,11 @@ describe("following a live stream", () => {
   });
 
   test("redraws a fast stream a few times a second while the live dot pulses", async () => {
-    // Each redraw of the rows is one burst of text changes; the dot's opacity is read every 50 ms.
-    await session.execute(`const seen = (window.__liveSeen = { redraws: [], opacities: new Set() });
-      new MutationObserver((changes) => {
-        if (!changes.some((change) => change.target.parentElement?.closest('[data-testid="message-row"]'))) return;
-        const now = performance.now();
-        if (now - (seen.redraws.at(-1) ?? -Infinity) > 20) seen.redraws.push(now);
-      }).observe(document.body, { subtree: true, characterData: true, childList: true });
-      seen.timer = setInterval(() => {
-        const live = [...document.querySelectorAll("span")].find((span) => span.textContent.trim() === "LIVE");
-        const dot = live?.querySelector("span");
-        if (dot) seen.opacities.add(dot.style.opacity);
-      }, 50);`);
+    await session.execute(watchRedraws);
     // 2,000 messages a second for 3 s: drawn with every frame, that would be a redraw each frame.
     await produce(6000);
     await session.waitFor("6,000 messages in the tab", `return ${bufferedCount} >= 6000`, 30000);
-    const seen = await session.execute(`const seen = window.__liveSeen; clearInterval(seen.timer);
-      return { redraws: seen.redraws.length, span: seen.redraws.at(-1) - seen.redraws[0], opacities: [...seen.opacities] };`);
+    const seen = await session.execute(readRedraws);
     assert.ok(seen.redraws >= 5 && seen.redraws <= 12 * Math.ceil(seen.span / 1000) + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
     assert.ok(seen.opacities.length >= 3, `the live dot's opacities: ${seen.opacities.join(", ")}`);
     assert.equal(await session.execute(`return ${topRow}`), next - 1);
@@ -111,5 +120,18 @@ describe("following a live stream", () => {
     await clickWhenReachable(session, "Follow", `return ${buttonWithText("Follow")}`);
     await session.waitFor("the newest message at the top of the view", `return ${rowInView} === ${next - 1} - ${rowsAbovePoint}`, 10000);
     assert.equal(await session.execute(`return ${topRow}`), next - 1);
+  });
+
+  // Last, as it closes the followed tab.
+  test("redraws a flood of waiting messages about twice a second and ends on the newest", async () => {
+    await closeAllTabs(session);
+    await session.execute(watchRedraws);
+    // A topic read from its start arrives as fast as the page takes it in: at the pace of a slower stream, ten
+    // redraws a second.
+    await openTopicBrowser(session, floodTopic, { from: "Earliest", max: 2 * floodCount });
+    await session.waitFor(`${floodCount} messages in the tab`, `return ${bufferedCount} >= ${floodCount}`, 60000);
+    await session.waitFor("the newest message as the top row", `return ${topRow} === ${floodCount - 1}`, 5000);
+    const seen = await session.execute(readRedraws);
+    assert.ok(seen.redraws >= 2 && seen.redraws <= 3 * Math.ceil(seen.span / 1000) + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
   });
 });

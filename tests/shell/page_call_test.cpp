@@ -1,4 +1,5 @@
-// The arguments of the page call that hands queued messages to the page.
+// The page call that hands queued messages to the page: its arguments, and
+// its script run in a script engine of its own against a stand-in page.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include <glib.h>
+#include <jsc/jsc.h>
 
 #include "shell/page_call.h"
 
@@ -24,6 +26,101 @@ std::string messages_argument(GVariant* arguments)
     return std::string(data, length);
 }
 
+// A stand-in page: a bridge that records what it receives (and throws for the
+// text "throw"), and message ports whose tasks run only when the test says so.
+class ScriptedPage {
+public:
+    ScriptedPage()
+        : m_context(jsc_context_new())
+    {
+        evaluate(R"js(
+            var window = globalThis;
+            var received = [];
+            var errors = 0;
+            var tasks = [];
+            var console = { error: () => { errors++; } };
+            class MessageChannel {
+                constructor() {
+                    this.port1 = { onmessage: null };
+                    this.port2 = { postMessage: () => tasks.push(() => this.port1.onmessage()) };
+                }
+            }
+            window.__ovrelBridge = { receive(text) { if (text === "throw") throw new Error(text); received.push(text); } };
+        )js");
+        std::string call = std::string("var deliver = (messages) => {") + page_receive_script + "};";
+        evaluate(call);
+    }
+
+    // The page call with the texts as the shell joins them; its result.
+    bool deliver(std::string const& joined) { return evaluate("deliver(" + quoted(joined) + ")") == "true"; }
+    void run_tasks() { evaluate("while (tasks.length > 0) tasks.shift()();"); }
+    std::string received() { return evaluate("received.join(' ')"); }
+    std::string evaluate(std::string const& code)
+    {
+        GObjectPtr<JSCValue> value(jsc_context_evaluate(m_context.get(), code.c_str(), static_cast<gssize>(code.size())));
+        if (JSCException* exception = jsc_context_get_exception(m_context.get())) {
+            ADD_FAILURE() << jsc_exception_get_message(exception);
+            jsc_context_clear_exception(m_context.get());
+            return {};
+        }
+        GCharPtr text(jsc_value_to_string(value.get()));
+        return text ? text.get() : "";
+    }
+
+private:
+    static std::string quoted(std::string const& text)
+    {
+        std::string out = "\"";
+        for (char c : text)
+            out += c == '\x1e' ? std::string("\\x1e") : std::string(1, c);
+        return out + "\"";
+    }
+    GObjectPtr<JSCContext> m_context;
+};
+
+}
+
+TEST(page_receive_script, returns_before_the_page_reads_and_then_hands_every_text_over_in_order)
+{
+    ScriptedPage page;
+    EXPECT_TRUE(page.deliver("a\x1e" "b\x1e" "c"));
+    EXPECT_EQ(page.received(), "");
+    page.run_tasks();
+    EXPECT_EQ(page.received(), "a b c");
+    EXPECT_TRUE(page.deliver("d"));
+    page.run_tasks();
+    EXPECT_EQ(page.received(), "a b c d");
+}
+
+TEST(page_receive_script, reads_an_unread_delivery_before_taking_the_next_so_the_page_holds_at_most_one)
+{
+    ScriptedPage page;
+    page.deliver("a\x1e" "b");
+    page.deliver("c");
+    EXPECT_EQ(page.received(), "a b");
+    page.deliver("d");
+    EXPECT_EQ(page.received(), "a b c");
+    page.run_tasks();
+    EXPECT_EQ(page.received(), "a b c d");
+    EXPECT_EQ(page.evaluate("tasks.length"), "0");
+}
+
+TEST(page_receive_script, goes_on_past_a_text_the_page_fails_to_receive)
+{
+    ScriptedPage page;
+    page.deliver("a\x1e" "throw\x1e" "b");
+    page.run_tasks();
+    EXPECT_EQ(page.received(), "a b");
+    EXPECT_EQ(page.evaluate("errors"), "1");
+}
+
+TEST(page_receive_script, tells_the_shell_when_the_page_has_no_bridge)
+{
+    ScriptedPage page;
+    page.evaluate("delete window.__ovrelBridge;");
+    EXPECT_FALSE(page.deliver("a"));
+    page.run_tasks();
+    EXPECT_EQ(page.received(), "");
 }
 
 TEST(page_call_arguments, are_owned_by_the_caller_not_floating)

@@ -56,14 +56,23 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
     env.notifications.show(`Alert: ${alert.alertName}`, { body: `Message matched in topic ${topic}`, tag: alert.id });
   };
 
+  // One guard per batch, not a closure and a try per message: a message whose check throws is reported and the
+  // check goes on from the message after it.
   const checkAlerts = (batches: readonly PendingBatch[]) => {
     const check = targets.alertCheck();
     const triggeredAt = new Date(env.now()).toISOString();
-    for (const batch of batches) {
-      for (const message of batch.messages) {
-        guarded(`the alert check of consumer ${batch.consumerId}`, () => {
-          for (const alert of check(message, triggeredAt)) notify(alert, message.topic);
-        });
+    for (const { consumerId, messages } of batches) {
+      let next = 0;
+      while (next < messages.length) {
+        try {
+          for (; next < messages.length; next++) {
+            const message = messages[next];
+            for (const alert of check(message, triggeredAt)) notify(alert, message.topic);
+          }
+        } catch (error) {
+          console.error(`Live-event intake: the alert check of consumer ${consumerId} failed:`, error);
+          next++;
+        }
       }
     }
   };
@@ -77,7 +86,7 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
       if (tabId === undefined) continue;
       let group = groups.get(tabId);
       if (!group) groups.set(tabId, (group = []));
-      group.push(...batch.messages);
+      for (const message of batch.messages) group.push(message);
     }
     for (const [tabId, messages] of groups) guarded(`the topic-browser tab ${tabId}`, () => sink.prependMessages(tabId, messages));
   };
@@ -86,7 +95,8 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
     if (queue.length === 0) return;
     const batches = queue;
     queue = [];
-    const pairs = batches.flatMap((batch) => batch.messages.map((message) => ({ consumerId: batch.consumerId, message })));
+    const pairs: ConsumerMessage[] = [];
+    for (const { consumerId, messages } of batches) for (const message of messages) pairs.push({ consumerId, message });
     guarded("the consumer results", () => targets.addMessages(pairs));
     guarded("the topic-browser tabs", () => feedTabs(batches));
     guarded("the alert check", () => checkAlerts(batches));

@@ -7,6 +7,9 @@ const NO_HEADERS: readonly MessageHeader[] = Object.freeze([]);
 const TIMESTAMP_TYPES: readonly TimestampType[] = ["CREATE_TIME", "LOG_APPEND_TIME"];
 const FORMATS: readonly MessageFormat[] = ["json", "text", "binary"];
 let lastTopic = "";
+// The headers too, as a list equal to the last message's: producers mostly send the same ones with every message,
+// and each list of its own holds an array, an object a header and their texts.
+let lastHeaders: readonly MessageHeader[] = NO_HEADERS;
 
 function shared<T extends string>(text: T, known: readonly T[]): T {
   for (const one of known) if (one === text) return one;
@@ -16,6 +19,21 @@ function shared<T extends string>(text: T, known: readonly T[]): T {
 function sharedTopic(topic: string): string {
   if (topic !== lastTopic) lastTopic = topic;
   return lastTopic;
+}
+
+const sameHeader = (a: MessageHeader | null, b: MessageHeader | null) =>
+  typeof a === "object" && a !== null && typeof b === "object" && b !== null && a.key === b.key && a.value === b.value;
+
+function sameHeaders(a: readonly MessageHeader[], b: readonly MessageHeader[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (!sameHeader(a[i]!, b[i]!)) return false;
+  return true;
+}
+
+function sharedHeaders(headers: unknown): readonly MessageHeader[] {
+  if (!Array.isArray(headers) || headers.length === 0) return NO_HEADERS;
+  if (!sameHeaders(headers as readonly MessageHeader[], lastHeaders)) lastHeaders = headers as readonly MessageHeader[];
+  return lastHeaders;
 }
 
 /**
@@ -48,7 +66,7 @@ class MessageRecord implements KafkaMessage {
     self.keyFormat = shared(parsed.keyFormat, FORMATS);
     self.value = parsed.value;
     self.valueFormat = shared(parsed.valueFormat, FORMATS);
-    self.headers = Array.isArray(parsed.headers) && parsed.headers.length > 0 ? parsed.headers : NO_HEADERS;
+    self.headers = sharedHeaders(parsed.headers);
     if (parsed.valueTruncated !== undefined) self.valueTruncated = parsed.valueTruncated;
     if (parsed.valueOriginalSize !== undefined) self.valueOriginalSize = parsed.valueOriginalSize;
     if (parsed.isTombstone !== undefined) self.isTombstone = parsed.isTombstone;

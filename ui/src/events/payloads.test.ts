@@ -28,6 +28,18 @@ describe("readBatch", () => {
     expect("valueTruncated" in records[0]!).toBe(false);
   });
 
+  it("shares one header list among messages in a row whose headers are equal, and keeps the others' own", () => {
+    const withHeaders = (headers: unknown) => ({ ...parsed()[0]!, headers });
+    const trace = (value: string) => [{ key: "source", value: "web" }, { key: "trace", value }];
+    const records = readBatch({
+      consumerId: "c-1",
+      messages: [trace("t-1"), trace("t-1"), trace("t-2"), trace("t-2").slice(0, 1), [], [{ key: "source", value: "web" }], [null], [null]].map(withHeaders),
+    })!.messages;
+    const shares = records.slice(1).map((record, i) => record.headers === records[i]!.headers);
+    expect(shares).toEqual([true, false, false, false, false, false, false]);
+    expect(records.map((record) => record.headers)).toEqual([trace("t-1"), trace("t-1"), trace("t-2"), trace("t-2").slice(0, 1), [], [{ key: "source", value: "web" }], [null], [null]]);
+  });
+
   it("leaves out what is no message, and a batch with none", () => {
     const batch = readBatch({ consumerId: "c-1", messages: [null, 7, [], { partition: 0 }, parsed()[0]] });
     expect(batch?.messages).toHaveLength(1);

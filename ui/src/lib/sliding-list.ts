@@ -132,9 +132,16 @@ export class SlidingList<T> {
     // Appending in place is safe only at the end of the log; a list taken from further back gets a log of its own.
     // So does an empty list: one kept for long (a default state) would otherwise hold every entry added to it.
     if (log.base + log.items.length !== this.to || this.length === 0) log = this.copied(this.from);
-    for (const item of items) {
-      log.items.push(item);
-      if (log.weights && this.weigh) log.weights.push((log.weights[log.weights.length - 1] as number) + this.weigh(item));
+    const { items: entries, weights } = log;
+    const weigh = this.weigh;
+    if (weights && weigh) {
+      let sum = weights[weights.length - 1] as number;
+      for (const item of items) {
+        entries.push(item);
+        weights.push((sum += weigh(item)));
+      }
+    } else {
+      for (const item of items) entries.push(item);
     }
     const to = this.to + items.length;
     return this.next(log, Math.max(this.from, to - limit), to);

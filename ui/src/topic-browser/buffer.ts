@@ -115,7 +115,8 @@ export class FilteredViewCache {
 
 export function estimateMessageBytes(message: KafkaMessage): number {
   const text = message.value.length + (message.key?.length ?? 0) + message.topic.length + message.timestamp.length;
-  const headers = message.headers.reduce((sum, header) => sum + 2 * (header.key.length + header.value.length), 0);
+  let headers = 0;
+  for (const header of message.headers) headers += 2 * (header.key.length + header.value.length);
   return 2 * text + headers + 80;
 }
 

@@ -2,6 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   ARRIVAL_REDRAW_MS,
+  FLOOD_REDRAW_MS,
   addFilter,
   cleanupTab,
   consumerTabIndex,
@@ -137,6 +138,28 @@ describe("the tab as its views draw it", () => {
     const drawsBefore = draws();
     act(() => vi.advanceTimersByTime(ARRIVAL_REDRAW_MS));
     expect(draws()).toBe(drawsBefore);
+  });
+
+  it.each([
+    { perSecond: 5_000, redrawMs: ARRIVAL_REDRAW_MS },
+    { perSecond: 50_000, redrawMs: FLOOD_REDRAW_MS },
+  ])("redraws a stream of $perSecond messages a second every $redrawMs ms, and loses no message", ({ perSecond, redrawMs }) => {
+    const { tab, shown } = drawnTab();
+    const drawnAt: number[] = [];
+    let offset = 0;
+    for (let ms = 0; ms < 2000; ms += 10) {
+      const before = shown();
+      act(() => prependMessages(tab, Array.from({ length: perSecond / 100 }, () => message({ offset: offset++ }))));
+      act(() => vi.advanceTimersByTime(10));
+      if (shown() !== before) drawnAt.push(ms);
+    }
+    // The first arrival is drawn at once and the next an interval later; the rate seen by then sets the pace.
+    expect(drawnAt.slice(0, 2)).toEqual([0, ARRIVAL_REDRAW_MS - 10]);
+    const gaps = drawnAt.slice(1).map((at, k) => at - (drawnAt[k] as number));
+    expect(new Set(gaps.slice(1))).toEqual(new Set([redrawMs]));
+    act(() => vi.advanceTimersByTime(redrawMs));
+    expect(shown()).toBe(tabState(tab));
+    expect(shown().totalReceived).toBe(offset);
   });
 
   it("draws an arrival after a quiet interval at once", () => {

@@ -86,7 +86,7 @@ export function registerTopicBrowserTab(tabId: string): void {
 export function prependMessages(tabId: string, messages: readonly KafkaMessage[]): void {
   if (messages.length === 0) return;
   sampleArrival(messages);
-  asArrival(() =>
+  asArrival(messages.length, () =>
     change(tabId, (tab) => ({
       ...tab,
       messages: prependToBuffer(tab.messages, messages, tab.settings.maxMessages),
@@ -223,6 +223,15 @@ setTopicBrowserSink(topicBrowserSink);
  */
 export const ARRIVAL_REDRAW_MS = 100;
 
+/**
+ * Messages a second, arriving into all tabs together, above which the rows in view turn over many times between two
+ * redraws (a topic read from its start, a producer's burst): such a stream is redrawn every FLOOD_REDRAW_MS instead,
+ * since each redraw costs the page about as much as taking in thousands of messages, and no one reads rows at that
+ * pace.
+ */
+export const FLOOD_RATE = 20_000;
+export const FLOOD_REDRAW_MS = 500;
+
 // The views draw from a copy of the state. Every change reaches the copy at once, except arrivals of messages: the
 // first after a quiet spell at once, then at most one redraw every ARRIVAL_REDRAW_MS, which takes whatever has
 // arrived by then. Nothing is dropped, only drawn a little later; the model itself is always current.
@@ -230,9 +239,12 @@ const viewStore = createStore<TopicBrowserState>(() => topicBrowserStore.getStat
 let arriving = false;
 let arrivalTimer: ReturnType<typeof setTimeout> | null = null;
 let lastArrivalShown = -Infinity;
+let arrivedSinceShown = 0;
+let arrivalRedrawMs = ARRIVAL_REDRAW_MS;
 
-/** Runs a change of the model that only adds arrived messages, so the views may draw it later. */
-function asArrival(work: () => void): void {
+/** Runs a change of the model that only adds `count` arrived messages, so the views may draw it later. */
+function asArrival(count: number, work: () => void): void {
+  arrivedSinceShown += count;
   arriving = true;
   try {
     work();
@@ -247,15 +259,21 @@ function show(): void {
   viewStore.setState(topicBrowserStore.getState(), true);
 }
 
+// The pace of the next redraw follows the rate since the last: a first arrival after a quiet spell counts over the
+// whole spell, so it never starts a flood's pace by itself.
 function showArrivals(): void {
-  lastArrivalShown = performance.now();
+  const now = performance.now();
+  const seconds = Math.max(now - lastArrivalShown, ARRIVAL_REDRAW_MS) / 1000;
+  arrivalRedrawMs = arrivedSinceShown / seconds > FLOOD_RATE ? FLOOD_REDRAW_MS : ARRIVAL_REDRAW_MS;
+  arrivedSinceShown = 0;
+  lastArrivalShown = now;
   show();
 }
 
 topicBrowserStore.subscribe(() => {
   if (!arriving) return show();
   if (arrivalTimer !== null) return;
-  const wait = lastArrivalShown + ARRIVAL_REDRAW_MS - performance.now();
+  const wait = lastArrivalShown + arrivalRedrawMs - performance.now();
   if (wait <= 0) showArrivals();
   else arrivalTimer = setTimeout(showArrivals, wait);
 });
