@@ -87,7 +87,9 @@ describe("the message list", () => {
       message({ offset: 2, value: "", isTombstone: true }),
     ]);
     const view = render(sizedList("tab-columns", list, false, 2000));
-    const cells = (row: Element) => [...row.querySelectorAll("[data-column]")].map((cell) => [cell.getAttribute("data-column"), cell.className.replace(" truncate", "")]);
+    // A cell's width classes; a row's cell adds its own look to them.
+    const sizing = (cell: Element) => [...cell.classList].filter((name) => /^(w-|min-w-|flex-1$|shrink-0$)/.test(name)).join(" ");
+    const cells = (row: Element) => [...row.querySelectorAll("[data-column]")].map((cell) => [cell.getAttribute("data-column"), sizing(cell)]);
     const header = view.container.querySelector("[data-column]")!.parentElement!;
     expect(cells(header).map(([column]) => column)).toEqual(["timestamp", "offset", "key", "badges", "value"]);
     for (const [column, classes] of cells(header)) expect(classes, column!).toMatch(column === "value" ? /flex-1/ : /\bw-\S+ shrink-0/);

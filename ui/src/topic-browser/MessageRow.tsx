@@ -1,4 +1,4 @@
-import { memo, type MouseEvent } from "react";
+import { memo, type MouseEvent, type ReactNode } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import type { KafkaMessage } from "@/backend";
 import { Badge } from "@/components";
@@ -56,36 +56,34 @@ function Badges({ message, compacted }: { message: KafkaMessage; compacted: bool
   );
 }
 
+// Each cell is one element: its column's place and its own look together, as a row is drawn again for every
+// frame of arriving messages.
 function Cell({ entry, message, compacted }: { entry: ColumnEntry; message: KafkaMessage; compacted: boolean }) {
+  const place = columnClass(entry);
+  const cell = (look: string, content: ReactNode, title?: string) => (
+    <div className={`${place} ${look}`} data-column={columnKey(entry)} title={title}>
+      {content}
+    </div>
+  );
   if (entry.kind === "virtual") {
     const text = virtualCellValue(entry.column, message);
-    return (
-      <span className="truncate text-muted-foreground" title={text || undefined}>
-        {text || "-"}
-      </span>
-    );
+    return cell("truncate text-muted-foreground", text || "-", text || undefined);
   }
   switch (entry.columnId) {
     case "timestamp":
-      return <span className="text-muted-foreground">{formatTime(message.timestamp)}</span>;
+      return cell("text-muted-foreground", formatTime(message.timestamp));
     case "offset":
-      return <span className="text-muted-foreground">@{message.offset}</span>;
+      return cell("text-muted-foreground", `@${message.offset}`);
     case "partition":
-      return <span className="text-cyan-600 dark:text-cyan-400">P{message.partition}</span>;
+      return cell("text-cyan-600 dark:text-cyan-400", `P${message.partition}`);
     case "key":
-      return message.key === undefined ? null : (
-        <span className="block truncate text-amber-600 dark:text-amber-400" title={message.key}>
-          {message.key}
-        </span>
-      );
+      return message.key === undefined ? cell("", null) : cell("truncate text-amber-600 dark:text-amber-400", message.key, message.key);
     case "badges":
-      return <Badges message={message} compacted={compacted} />;
+      return cell("", <Badges message={message} compacted={compacted} />);
     case "value":
-      return message.isTombstone ? (
-        <span className="italic text-muted-foreground">(empty)</span>
-      ) : (
-        <span className="block truncate whitespace-pre">{cut(message.value, 120, "...")}</span>
-      );
+      return message.isTombstone
+        ? cell("italic text-muted-foreground", "(empty)")
+        : cell("truncate whitespace-pre", cut(message.value, 120, "..."));
   }
 }
 
@@ -120,9 +118,7 @@ export const MessageRow = memo(function MessageRow({ message, columns, expanded,
       >
         <span className="w-3 shrink-0 text-muted-foreground">{expanded ? <ChevronDown className="size-3" /> : <ChevronRight className="size-3" />}</span>
         {columns.map((entry) => (
-          <div key={columnKey(entry)} className={columnClass(entry)} data-column={columnKey(entry)}>
-            <Cell entry={entry} message={message} compacted={compacted} />
-          </div>
+          <Cell key={columnKey(entry)} entry={entry} message={message} compacted={compacted} />
         ))}
       </div>
       {/* Keyed by the message: a row in the same place can show another message, the details' state is its own. */}
