@@ -6,6 +6,7 @@
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { once } from "node:events";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { startApplication } from "../tests/e2e/navigator.mjs";
 import { Session } from "../tests/e2e/webdriver.mjs";
@@ -31,7 +32,6 @@ const bareWebView = process.env.OVREL_BARE_WEBVIEW;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
 if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const stamp = () => Date.now().toString(36);
 
 // ---- Processes and their memory ------------------------------------------------

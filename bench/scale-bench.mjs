@@ -5,6 +5,7 @@
 // and the web process's memory, and prints them as one table.
 
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { call, startApplication } from "../tests/e2e/navigator.mjs";
 import { addConnectedCluster } from "../tests/e2e/kafka-views.mjs";
@@ -15,7 +16,6 @@ const topicPrefix = process.env.OVREL_SCALE_BENCH_TOPIC_PREFIX;
 const topicCount = Number(process.env.OVREL_SCALE_BENCH_TOPICS);
 if (!broker || !driverPid || !topicPrefix || !topicCount) throw new Error("scale-bench: run it through bench/scale-bench.sh");
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const results = [];
 const record = (name, value) => {
   results.push([name, value]);

@@ -9,6 +9,7 @@ import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { requireBroker } from "./broker.mjs";
 import { locateRow, revealRow } from "./kafka-views.mjs";
@@ -30,7 +31,6 @@ const navigatorRow = (name) =>
 const tabs = `[...document.querySelectorAll("[role=tablist] [role=tab]")]`;
 const activeTab = `(${tabs}.find((t) => t.getAttribute("aria-selected") === "true") ?? null)`;
 const rows = `[...document.querySelectorAll("[data-testid=message-row]")]`;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe("the controls of the first hour", () => {
   const broker = requireBroker();

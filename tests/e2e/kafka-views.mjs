@@ -2,6 +2,8 @@
 // cluster and topics, a topic-browser tab and its consumer. Page scripts find
 // what the user sees by role, label and text.
 
+import { setTimeout as sleep } from "node:timers/promises";
+
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
 import { hitAtCentre } from "./navigator.mjs";
 import { locate } from "./pointer.mjs";
@@ -18,8 +20,6 @@ export const setValue = (element, value) => `{
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(String(value))});
   input.dispatchEvent(new Event("input", { bubbles: true }));
 }`;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Clicks, as the user would, the element a page script finds, once nothing
 // covers its centre (a view that is still appearing, a closing pop-up).

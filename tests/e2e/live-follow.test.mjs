@@ -10,12 +10,12 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { randomUUID } from "node:crypto";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { requireBroker } from "./broker.mjs";
 import { addConnectedCluster, bufferedCount, buttonWithText, clickWhenReachable, closeAllTabs, openTopicBrowser } from "./kafka-views.mjs";
 import { startApplication } from "./navigator.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The message list's scroller (the navigator's tree is windowed too).
 const scroller = `[...document.querySelectorAll('[data-virtuoso-scroller="true"]')].find((s) => s.querySelector('[data-testid="message-row"]'))`;
 const numberOf = (row) => `(${row} ? Number(/"n":(\\d+)/.exec(${row}.textContent)?.[1]) : null)`;

@@ -6,6 +6,7 @@
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { requireBroker } from "./broker.mjs";
 import { addClusterThroughEditor } from "./cluster-editor.mjs";
@@ -25,8 +26,6 @@ const panelOf = (topic) =>
 const lensesInOrder = `[...document.querySelectorAll(".codelens-decoration a")].sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)`;
 const lensTitled = (pattern) => `(${lensesInOrder}.find((a) => ${pattern}.test(a.textContent)) ?? null)`;
 const lensTexts = `return ${lensesInOrder}.map((a) => a.textContent)`;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // What a panel shows: its count, LIVE, whether it is open, and its entries as "P0 @1 value".
 const panelState = (topic) => `
