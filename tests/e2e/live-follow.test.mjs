@@ -1,9 +1,9 @@
 // End-to-end tests of a topic-browser tab following a live stream in the real
-// window against the test broker: a fast stream is redrawn a few times a
-// second while the live dot pulses, a flood about twice a second; while
-// following, the newest message is the
-// top row; scrolled away with the wheel, the row under the reader stays put
-// while more arrive; Follow brings the newest back to the top.
+// window against the test broker: a stream of hundreds a second is redrawn
+// about ten times a second, one of thousands and a flood about twice a second,
+// while the live dot pulses; while following, the newest message is the top
+// row; scrolled away with the wheel, the row under the reader stays put while
+// more arrive; Follow brings the newest back to the top.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -83,16 +83,25 @@ describe("following a live stream", () => {
     await session?.end();
   });
 
-  test("redraws a fast stream a few times a second while the live dot pulses", async () => {
-    await session.execute(watchRedraws);
-    // 2,000 messages a second for 3 s: drawn with every frame, that would be a redraw each frame.
-    await produce(6000);
-    await session.waitFor("6,000 messages in the tab", `return ${bufferedCount} >= 6000`, 30000);
-    const seen = await session.execute(readRedraws);
-    assert.ok(seen.redraws >= 5 && seen.redraws <= 12 * Math.ceil(seen.span / 1000) + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
-    assert.ok(seen.opacities.length >= 3, `the live dot's opacities: ${seen.opacities.join(", ")}`);
-    assert.equal(await session.execute(`return ${topRow}`), next - 1);
-  });
+  // A few hundred messages a second are drawn with about every sixth frame; thousands a second (each redraw brings more
+  // rows than the window shows) about twice a second. Drawn with every frame, either would be a redraw each frame.
+  for (const { perSecond, title, perSecondAtMost, perSecondAtLeast } of [
+    { perSecond: 500, title: "redraws a stream of hundreds a second about ten times a second while the live dot pulses", perSecondAtMost: 12, perSecondAtLeast: 4 },
+    { perSecond: 2000, title: "redraws a stream of thousands a second about twice a second while the live dot pulses", perSecondAtMost: 3, perSecondAtLeast: 1 },
+  ]) {
+    test(title, async () => {
+      const before = await session.execute(`return ${bufferedCount}`);
+      await session.execute(watchRedraws);
+      await produce(3 * perSecond, perSecond / 20);
+      await session.waitFor(`${3 * perSecond} more messages in the tab`, `return ${bufferedCount} >= ${before + 3 * perSecond}`, 30000);
+      await session.waitFor("the newest message as the top row", `return ${topRow} === ${next - 1}`, 5000);
+      const seen = await session.execute(readRedraws);
+      const seconds = Math.ceil(seen.span / 1000);
+      assert.ok(seen.redraws >= 3 && seen.redraws <= perSecondAtMost * seconds + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
+      assert.ok(seen.redraws >= perSecondAtLeast * Math.floor(seen.span / 1000), `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
+      assert.ok(seen.opacities.length >= 3, `the live dot's opacities: ${seen.opacities.join(", ")}`);
+    });
+  }
 
   test("shows the newest message as the top row while following", async () => {
     const before = await session.execute(`return ${bufferedCount}`);
@@ -126,12 +135,23 @@ describe("following a live stream", () => {
   test("redraws a flood of waiting messages about twice a second and ends on the newest", async () => {
     await closeAllTabs(session);
     await session.execute(watchRedraws);
+    // How long the tab's count took from its first message to the last: the flood's length as the reader sees it.
+    await session.execute(`const load = (window.__floodLoad = {});
+      load.timer = setInterval(() => {
+        const count = ${bufferedCount};
+        if (count > 0) load.first ??= performance.now();
+        if (count >= ${floodCount}) { load.last = performance.now(); clearInterval(load.timer); }
+      }, 20);`);
     // A topic read from its start arrives as fast as the page takes it in: at the pace of a slower stream, ten
     // redraws a second.
     await openTopicBrowser(session, floodTopic, { from: "Earliest", max: 2 * floodCount });
     await session.waitFor(`${floodCount} messages in the tab`, `return ${bufferedCount} >= ${floodCount}`, 60000);
     await session.waitFor("the newest message as the top row", `return ${topRow} === ${floodCount - 1}`, 5000);
     const seen = await session.execute(readRedraws);
-    assert.ok(seen.redraws >= 2 && seen.redraws <= 3 * Math.ceil(seen.span / 1000) + 2, `${seen.redraws} redraws in ${Math.round(seen.span)} ms`);
+    const loadMs = await session.execute("const load = window.__floodLoad; return load.last - load.first;");
+    const drawn = `${seen.redraws} redraws in ${Math.round(seen.span)} ms, the flood shown in ${Math.round(loadMs)} ms`;
+    assert.ok(seen.redraws <= 3 * Math.ceil(seen.span / 1000) + 2, drawn);
+    // Drawn on the way at least every half second or so, not only once it has all arrived.
+    assert.ok(seen.redraws >= Math.floor(loadMs / 600), drawn);
   });
 });

@@ -141,7 +141,10 @@ describe("the tab as its views draw it", () => {
   });
 
   it.each([
-    { perSecond: 5_000, redrawMs: ARRIVAL_REDRAW_MS },
+    { perSecond: 500, redrawMs: ARRIVAL_REDRAW_MS },
+    { perSecond: 1_000, redrawMs: ARRIVAL_REDRAW_MS },
+    { perSecond: 2_000, redrawMs: FLOOD_REDRAW_MS },
+    { perSecond: 5_000, redrawMs: FLOOD_REDRAW_MS },
     { perSecond: 50_000, redrawMs: FLOOD_REDRAW_MS },
   ])("redraws a stream of $perSecond messages a second every $redrawMs ms, and loses no message", ({ perSecond, redrawMs }) => {
     const { tab, shown } = drawnTab();

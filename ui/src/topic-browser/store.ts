@@ -224,12 +224,12 @@ setTopicBrowserSink(topicBrowserSink);
 export const ARRIVAL_REDRAW_MS = 100;
 
 /**
- * Messages a second, arriving into all tabs together, above which the rows in view turn over many times between two
- * redraws (a topic read from its start, a producer's burst): such a stream is redrawn every FLOOD_REDRAW_MS instead,
- * since each redraw costs the page about as much as taking in thousands of messages, and no one reads rows at that
- * pace.
+ * Messages a second, arriving into all tabs together, above which every redraw at ARRIVAL_REDRAW_MS brings more new
+ * rows than a window shows, so no row stays in view long enough to be read (a busy topic followed live, a topic read
+ * from its start): such a stream is redrawn every FLOOD_REDRAW_MS instead. A redraw of the rows in view takes longer
+ * than a frame, and at this pace the window's other frames, its scrolling, typing and clicks, stay smooth.
  */
-export const FLOOD_RATE = 20_000;
+export const FLOOD_RATE = 1_000;
 export const FLOOD_REDRAW_MS = 500;
 
 // The views draw from a copy of the state. Every change reaches the copy at once, except arrivals of messages: the
@@ -260,7 +260,7 @@ function show(): void {
 }
 
 // The pace of the next redraw follows the rate since the last: a first arrival after a quiet spell counts over the
-// whole spell, so it never starts a flood's pace by itself.
+// whole spell, so a few messages after a pause do not start a flood's pace.
 function showArrivals(): void {
   const now = performance.now();
   const seconds = Math.max(now - lastArrivalShown, ARRIVAL_REDRAW_MS) / 1000;
