@@ -88,14 +88,27 @@ describe("topic browser tab state", () => {
 });
 
 describe("the tab as its views draw it", () => {
+  // Frames start at once, unless a test holds them back to start them itself.
+  let heldFrames: FrameRequestCallback[] | null = null;
   beforeAll(() => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    vi.stubGlobal("requestAnimationFrame", (start: FrameRequestCallback) => {
+      if (heldFrames) heldFrames.push(start);
+      else start(performance.now());
+      return 0;
+    });
     // The fake clock starts at 0: a day on, it is past any arrival drawn on the real clock before.
     vi.advanceTimersByTime(86_400_000);
   });
   // Each test starts after a quiet interval.
-  beforeEach(() => vi.advanceTimersByTime(10 * ARRIVAL_REDRAW_MS));
-  afterAll(() => vi.useRealTimers());
+  beforeEach(() => {
+    heldFrames = null;
+    vi.advanceTimersByTime(10 * ARRIVAL_REDRAW_MS);
+  });
+  afterAll(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
 
   function drawnTab() {
     const tab = newTab();
@@ -126,6 +139,18 @@ describe("the tab as its views draw it", () => {
     expect(shown()).toBe(tabState(tab));
     expect(shown().totalReceived).toBe(4);
     expect(draws()).toBe(drawsBefore + 1);
+  });
+
+  it("makes a redraw that waited at the start of the next frame", () => {
+    const { tab, shown } = drawnTab();
+    act(() => prependMessages(tab, [message({ offset: 1 })]));
+    act(() => prependMessages(tab, [message({ offset: 2 })]));
+    heldFrames = [];
+    act(() => vi.advanceTimersByTime(ARRIVAL_REDRAW_MS));
+    expect(offsets(shown())).toEqual([1]);
+    expect(heldFrames).toHaveLength(1);
+    act(() => heldFrames!.shift()!(performance.now()));
+    expect(offsets(shown())).toEqual([2, 1]);
   });
 
   it("draws any other change at once, with the arrivals held back so far", () => {

@@ -270,12 +270,16 @@ function showArrivals(): void {
   show();
 }
 
+// A redraw that waited is made at the start of a frame, as the intake's own are: made from a timer between two
+// frames, its rendering and the engine's style, layout and painting after it would stretch over two.
+const showArrivalsInFrame = () => requestAnimationFrame(showArrivals);
+
 topicBrowserStore.subscribe(() => {
   if (!arriving) return show();
   if (arrivalTimer !== null) return;
   const wait = lastArrivalShown + arrivalRedrawMs - performance.now();
   if (wait <= 0) showArrivals();
-  else arrivalTimer = setTimeout(showArrivals, wait);
+  else arrivalTimer = setTimeout(showArrivalsInFrame, wait);
 });
 
 /** The buffers the model and the views' copy of it hold, by tab (the copy lags by at most one redraw). */
