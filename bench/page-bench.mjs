@@ -112,14 +112,15 @@ function recordByProcess(what, memory, idleMemory) {
   }
 }
 
-// Samples the tree's memory until stopped; yields the peaks.
+// Samples the tree's memory until stopped; yields the peaks, of the tree and of each process by name.
 function memorySampler(root) {
-  const peak = { pss: 0, rss: 0, ownRss: 0 };
+  const peak = { pss: 0, rss: 0, ownRss: 0, byProcess: new Map() };
   const timer = setInterval(() => {
     const now = treeMemory(root);
     peak.pss = Math.max(peak.pss, now.pss);
     peak.rss = Math.max(peak.rss, now.rss);
     peak.ownRss = Math.max(peak.ownRss, now.own.rss);
+    for (const [name, pss] of now.byProcess) peak.byProcess.set(name, Math.max(peak.byProcess.get(name) ?? 0, pss));
   }, 250);
   return () => {
     clearInterval(timer);
@@ -582,7 +583,10 @@ async function filters(session, pid, topics, idleMemory) {
     await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
     await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
     if (size === Math.max(...filterSizes)) {
-      record(`memory: peak while loading ${size} x 1 KiB above idle, PSS (MB)`, loadSampler().pss - idleMemory.pss);
+      const loadPeak = loadSampler();
+      record(`memory: peak while loading ${size} x 1 KiB above idle, PSS (MB)`, loadPeak.pss - idleMemory.pss);
+      for (const [name, pss] of loadPeak.byProcess)
+        record(`memory: peak while loading ${size} x 1 KiB above idle, ${name} PSS (MB)`, pss - (idleMemory.byProcess.get(name) ?? 0));
       afterStep("loading");
       await sleep(2000);
       const memory = treeMemory(pid);
