@@ -87,6 +87,12 @@ ClientConfig consumer_config(ClientConfig config, std::string const& group)
     // messages; a consumer that converts more slowly than it fetches then
     // runs dry for most of that second. A short pause keeps it fed.
     connection::set_property(config, "fetch.queue.backoff.ms", "10");
+    // What librdkafka fetches ahead waits in this process until the page
+    // takes it, at the page's pace. Its default, 64 MB, is all of many a
+    // topic read from the start, held for nothing: an eighth of it keeps the
+    // fastest page fed (a tab reading from the start takes no more than
+    // 60 MB a second) while a fetch makes a round trip to a distant broker.
+    connection::set_property(config, "queued.max.messages.kbytes", "8192");
     return config;
 }
 
