@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { randomUUID } from "node:crypto";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { requireBroker } from "./broker.mjs";
 import { addConnectedCluster, bufferedCount, closeAllTabs, openTopicBrowser } from "./kafka-views.mjs";
@@ -15,7 +16,6 @@ import { startApplication } from "./navigator.mjs";
 
 const count = 20_000;
 const batch = 100;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe("memory of closed tabs", () => {
   let session;
