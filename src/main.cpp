@@ -12,6 +12,7 @@
 #include "shell/app_context.h"
 #include "shell/application.h"
 #include "shell/page_channel.h"
+#include "shell/page_engine.h"
 
 namespace ovrel {
 
@@ -72,6 +73,7 @@ shell::ApplicationContext build_context_on_large_stack()
 
 void run()
 {
+    shell::tune_page_engine();
     auto channel = shell::PageChannel::create();
     shell::ApplicationBuilder builder(channel);
     builder.plugin(shell::Plugin::UrlOpener).plugin(shell::Plugin::Dialogs).plugin(shell::Plugin::Updater);
