@@ -744,6 +744,7 @@ async function soak(session, pid, topics, idleMemory) {
   const clicks = [];
   let resumes = 0;
   let worstMargin = -Infinity;
+  let worstMarginMinute = 0;
   let worstBuffered = 0;
   let shown = second;
   let nextMinute = 1;
@@ -755,7 +756,9 @@ async function soak(session, pid, topics, idleMemory) {
       samples.get(name).push({ minute, mb: pss });
     }
     const bufferedNow = [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
-    worstMargin = Math.max(worstMargin, webProcessPss(memory) - idleWeb - 2 * bufferedNow);
+    // Until each tab has been shown once, one tab's buffer is not known yet: it would count as empty.
+    const margin = webProcessPss(memory) - idleWeb - 2 * bufferedNow;
+    if (buffered.size === 2 && margin > worstMargin) [worstMargin, worstMarginMinute] = [margin, minute];
     worstBuffered = Math.max(worstBuffered, bufferedNow);
     if (minute >= nextMinute) {
       for (const [name, pss] of memory.byProcess) record(`soak: minute ${nextMinute}, ${name} PSS (MB)`, pss);
@@ -790,6 +793,7 @@ async function soak(session, pid, topics, idleMemory) {
   record("soak: idle web process footprint, anonymous private dirty (MB)", idleFootprint);
   record("soak: the tabs' buffered messages, max (MB)", worstBuffered);
   record("soak: web process PSS above idle less 2 x buffered, worst (MB; goal <= 0)", worstMargin);
+  record("soak: web process PSS above idle less 2 x buffered, worst, at minute", worstMarginMinute);
   record("soak: tab switch while streaming, median (ms)", median(clicks));
   record("soak: tab switch while streaming, p95 (ms)", quantile(clicks, 0.95));
   record("soak: tab switch while streaming, worst (ms)", Math.max(...clicks));
