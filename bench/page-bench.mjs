@@ -585,8 +585,7 @@ async function filters(session, pid, topics, idleMemory) {
     if (size === Math.max(...filterSizes)) {
       const loadPeak = loadSampler();
       record(`memory: peak while loading ${size} x 1 KiB above idle, PSS (MB)`, loadPeak.pss - idleMemory.pss);
-      for (const [name, pss] of loadPeak.byProcess)
-        record(`memory: peak while loading ${size} x 1 KiB above idle, ${name} PSS (MB)`, pss - (idleMemory.byProcess.get(name) ?? 0));
+      recordByProcess(`peak while loading ${size} x 1 KiB`, loadPeak, idleMemory);
       afterStep("loading");
       await sleep(2000);
       const memory = treeMemory(pid);
