@@ -573,6 +573,10 @@ async function filters(session, pid, topics, idleMemory) {
   const largest = Math.max(...filterSizes);
   const [loopMs] = await session.execute(bareFilterLoop(largest));
   record(`filter reference: lower-case-and-includes loop over ${largest} x 1 KiB in the page (ms)`, loopMs);
+  // The reference leaves its values and their lower-case copies, about 100 MB, as garbage the page would keep into the
+  // loading below; collected now, so the memory figures that follow are the page's own.
+  await session.execute("window.__ovrelCollectGarbage?.()");
+  record(`memory: before loading ${largest} x 1 KiB, above idle, PSS (MB)`, treeMemory(pid).pss - idleMemory.pss);
   for (const [size, topic] of topics) {
     const sampler = size === largest ? memorySampler(pid) : null;
     // Where the peak comes from: the memory above idle after each step over the largest buffer, and the peak of its
