@@ -26,8 +26,12 @@ public:
     // the page has them (or will never have them).
     using Deliverer = std::function<void(std::vector<std::string> messages, std::function<void()> taken)>;
 
-    // About a second of the fastest stream the page takes, in a few calls.
-    static constexpr std::size_t default_byte_bound = 4 << 20;
+    // The most held for the page at once, and so the most one call carries.
+    // Each call's texts are copied and converted in both processes: with 4 MB
+    // the application's share of a tab's loading peak was 15 MB higher, and
+    // a call's read made the page's frames longer; with 1 MB, at one call a
+    // frame, the page's intake fell behind a fast topic.
+    static constexpr std::size_t default_byte_bound = 2 << 20;
     static constexpr std::chrono::microseconds frame_interval { 16'667 };
 
     static std::shared_ptr<PageChannel> create(std::size_t byte_bound = default_byte_bound)
