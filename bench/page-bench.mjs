@@ -574,8 +574,10 @@ async function filters(session, pid, topics, idleMemory) {
   const [loopMs] = await session.execute(bareFilterLoop(largest));
   record(`filter reference: lower-case-and-includes loop over ${largest} x 1 KiB in the page (ms)`, loopMs);
   // The reference leaves its values and their lower-case copies, about 100 MB, as garbage the page would keep into the
-  // loading below; collected now, so the memory figures that follow are the page's own.
+  // loading below; collected now, so the memory figures that follow are the page's own. The engine gives the freed
+  // memory back to the system a little later.
   await session.execute("window.__ovrelCollectGarbage?.()");
+  await sleep(2000);
   record(`memory: before loading ${largest} x 1 KiB, above idle, PSS (MB)`, treeMemory(pid).pss - idleMemory.pss);
   for (const [size, topic] of topics) {
     const sampler = size === largest ? memorySampler(pid) : null;
