@@ -112,6 +112,9 @@ function recordByProcess(what, memory, idleMemory) {
   }
 }
 
+// A tab's loading peaks for a few tenths of a second: sampled four times a second, its top could fall between two samples.
+const MEMORY_SAMPLE_MS = 50;
+
 // Samples the tree's memory until stopped; yields the peaks, of the tree and of each process by name.
 function memorySampler(root) {
   const peak = { pss: 0, rss: 0, ownRss: 0, byProcess: new Map() };
@@ -121,7 +124,7 @@ function memorySampler(root) {
     peak.rss = Math.max(peak.rss, now.rss);
     peak.ownRss = Math.max(peak.ownRss, now.own.rss);
     for (const [name, pss] of now.byProcess) peak.byProcess.set(name, Math.max(peak.byProcess.get(name) ?? 0, pss));
-  }, 250);
+  }, MEMORY_SAMPLE_MS);
   return () => {
     clearInterval(timer);
     return peak;
