@@ -744,6 +744,9 @@ async function soak(session, pid, topics, idleMemory) {
   await openTopicBrowser(session, second, { from: "Latest", max: soakMax });
   await addTextFilter(session, "needle");
   const idleWeb = webProcessPss(idleMemory);
+  // What the two open tabs cost before any message arrives; the margin over twice their buffers below includes it.
+  await sleep(2000);
+  record("soak: web process PSS with both tabs open, before the feed, above idle (MB)", webProcessPss(treeMemory(pid)) - idleWeb);
   const stopFeed = feed(topics, 1024, soakRate);
   const started = performance.now();
   const minutes = () => (performance.now() - started) / 60_000;
