@@ -448,8 +448,8 @@ void consume_loop(PollingTask task)
     }
     auto registry = std::move(task.registry);
     task = PollingTask {};
-    // What the consumer fetched ahead (up to librdkafka's queue limit, 64 MB
-    // by default) and the batches built from it are freed by now, but the
+    // What the consumer fetched ahead (up to the queue limit its
+    // configuration sets) and the batches built from it are freed by now, but the
     // allocator keeps freed memory in its arenas for reuse; a stopped
     // consumer gives it back to the system.
     malloc_trim(0);
