@@ -591,7 +591,7 @@ async function filters(session, pid, topics, idleMemory) {
     await openTopicBrowser(session, topic, { max: size });
     await session.waitFor(`${size} messages in the tab`, `return ${bufferedCount} >= ${size}`, 600_000);
     await session.clickOn("Stop", `return ${buttonWithText("Stop")}`);
-    if (size === Math.max(...filterSizes)) {
+    if (size === largest) {
       const loadPeak = loadSampler();
       record(`memory: peak while loading ${size} x 1 KiB above idle, PSS (MB)`, loadPeak.pss - idleMemory.pss);
       recordByProcess(`peak while loading ${size} x 1 KiB`, loadPeak, idleMemory);
@@ -608,7 +608,7 @@ async function filters(session, pid, topics, idleMemory) {
     for (let i = 0; i < 4; ++i) times.push(await session.executeAsync(toggleChip("needle")));
     record(`filter change over ${size} x 1 KiB (ms)`, median(times));
     afterStep("a text filter switched");
-    if (size === Math.max(...filterSizes)) {
+    if (size === largest) {
       // The text filter off, another typed: each keystroke, and the last one, which the view shows.
       await session.executeAsync(toggleChip("needle"));
       const keystrokes = [];
