@@ -28,9 +28,9 @@ public:
 
     // The most held for the page at once, and so the most one call carries.
     // Each call's texts are copied and converted in both processes: with 4 MB
-    // the application's share of a tab's loading peak was 15 MB higher, and
-    // a call's read made the page's frames longer; with 1 MB, at one call a
-    // frame, the page's intake fell behind a fast topic.
+    // the application's share of a tab's loading peak was 8 to 15 MB higher,
+    // and a call's read made the page's frames longer; with 1 MB, at one call
+    // a frame, the page's intake fell behind a fast topic.
     static constexpr std::size_t default_byte_bound = 2 << 20;
     static constexpr std::chrono::microseconds frame_interval { 16'667 };
 
