@@ -439,8 +439,8 @@ async function ingest(session, pid, topic) {
   if (stagesShown) await session.execute(startStageLog);
   const sampler = memorySampler(pid);
   const cpuBefore = webCpuSeconds();
-  const started = performance.now();
-  await openTopicBrowser(session, topic, { max: ingestCount });
+  // From the Start click, as kcat's time runs from its start: opening the tab is not taking in the topic.
+  const started = await openTopicBrowser(session, topic, { max: ingestCount });
   const trips = [];
   for (;;) {
     const tripStarted = performance.now();

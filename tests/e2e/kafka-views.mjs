@@ -78,6 +78,7 @@ export async function addConnectedCluster(session, name, broker) {
 }
 
 // Opens a topic-browser tab on the topic and starts its consumer.
+// Answers when (performance.now()) the Start click that the page took was made.
 export async function openTopicBrowser(session, topic, { from = "Earliest", max }) {
   await expandCategory(session, "topics");
   // A double click on a topic opens its topic browser.
@@ -86,12 +87,15 @@ export async function openTopicBrowser(session, topic, { from = "Earliest", max 
   await session.execute(setValue(byLabel("Max"), max));
   await session.waitFor("the Max value", `return ${byLabel("Max")}.value === ${JSON.stringify(String(max))}`);
   // A click the page did not take (the button still reads Start) is repeated.
+  let startedAt = performance.now();
   for (let attempt = 0; await session.execute(`return !!${buttonWithText("Start")}`); ++attempt) {
     if (attempt === 5) throw new Error("the consumer does not start");
+    startedAt = performance.now();
     await clickWhenReachable(session, "Start", `return ${buttonWithText("Start")}`);
     await sleep(2000);
   }
   await session.waitFor("the running consumer", `return !!${buttonWithText("Stop")}`, 30000);
+  return startedAt;
 }
 
 
