@@ -4,7 +4,9 @@
 // scripts/page-bench.sh runs it inside the end-to-end session.
 
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { closeSync, openSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { once } from "node:events";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -29,8 +31,9 @@ const soakRate = Number(process.env.OVREL_PAGE_BENCH_SOAK_RATE ?? 2000);
 const soakMax = 50_000;
 const stagesShown = process.env.OVREL_PAGE_BENCH_STAGES === "1";
 const bareWebView = process.env.OVREL_BARE_WEBVIEW;
+const intakeFloor = process.env.OVREL_INTAKE_FLOOR;
 const driverPid = Number(process.env.OVREL_E2E_DRIVER_PID);
-if (!broker || !bareWebView || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
+if (!broker || !bareWebView || !intakeFloor || !driverPid) throw new Error("page-bench: run it through scripts/page-bench.sh");
 
 const stamp = () => Date.now().toString(36);
 
@@ -313,6 +316,32 @@ async function kcatRate(topic, count) {
   await once(kcat, "exit");
   if (lines < count) throw new Error(`kcat read ${lines} of ${count}`);
   return count / ((performance.now() - started) / 1000);
+}
+
+// What any page takes in through the shell's channel: the topic as kcat -J prints it, in batch events into a
+// bare page that only parses them (ovrel-intake-floor). The tab's ingest does the same and keeps, files and shows.
+async function intakeFloorRate(topic, count) {
+  const file = join(process.env.OVREL_E2E_OUT ?? tmpdir(), `intake-floor-${stamp()}.jsonl`);
+  try {
+    const out = openSync(file, "w");
+    let dump;
+    try {
+      dump = spawn("kcat", ["-C", "-b", broker, "-t", topic, "-o", "beginning", "-e", "-J", "-q"], { stdio: ["ignore", out, "inherit"] });
+    } finally {
+      closeSync(out);
+    }
+    const [dumped] = await once(dump, "exit");
+    if (dumped !== 0) throw new Error(`kcat ended with ${dumped} while writing ${file}`);
+    const floor = spawn(intakeFloor, [file], { stdio: ["ignore", "pipe", "inherit"] });
+    let output = "";
+    floor.stdout.on("data", (chunk) => (output += chunk));
+    const [status] = await once(floor, "exit");
+    const match = /^floor: (\d+) messages in ([\d.]+) s$/m.exec(output);
+    if (status !== 0 || !match || Number(match[1]) < count) throw new Error(`ovrel-intake-floor: ${output.trim() || `ended with ${status}`}`);
+    return Number(match[1]) / Number(match[2]);
+  } finally {
+    rmSync(file, { force: true });
+  }
 }
 
 // ---- The page ---------------------------------------------------------------------
@@ -909,6 +938,7 @@ async function prepareTopics(run) {
   }
   await produce(topics.ingest, ingestCount, 200, { twoHeaders: 0.2 });
   record("ingest: kcat -J rate on the same topic (msg/s)", await kcatRate(topics.ingest, ingestCount));
+  record("ingest: a bare page parsing the same messages through the shell's channel (msg/s)", await intakeFloorRate(topics.ingest, ingestCount));
   return topics;
 }
 

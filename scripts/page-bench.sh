@@ -23,10 +23,11 @@ set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 bench_start page-bench "${1:-}"
 
-cmake --build "$build_dir" --target ovrel ovrel-bare-webview
+cmake --build "$build_dir" --target ovrel ovrel-bare-webview ovrel-intake-floor
 
 broker_dir="$build_dir/kafka/page-bench-broker-$port_base"
 start_bench_broker "$broker_dir"
 
 export OVREL_BARE_WEBVIEW="$build_dir/bench/ovrel-bare-webview"
+export OVREL_INTAKE_FLOOR="$build_dir/bench/ovrel-intake-floor"
 OVREL_E2E_TIMEOUT=${OVREL_E2E_TIMEOUT:-7200} OVREL_SESSION_SCRIPT="$root/bench/page-bench.mjs" scripts/e2e.sh "$build_dir"

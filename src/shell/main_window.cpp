@@ -264,23 +264,7 @@ void MainWindow::deliver(std::vector<std::string> messages, std::function<void()
         taken();
         return;
     }
-    // The view reads the arguments during the call and keeps no reference.
-    GVariantPtr arguments = page_call_arguments(std::move(messages));
-    webkit_web_view_call_async_javascript_function(m_view, page_receive_script, -1, arguments.get(), nullptr, nullptr, nullptr,
-        on_delivered, new std::function<void()>(std::move(taken)));
-}
-
-void MainWindow::on_delivered(GObject* view, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<std::function<void()>> taken(static_cast<std::function<void()>*>(data));
-    GError* raw_error = nullptr;
-    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-    GErrorPtr error(raw_error);
-    if (error)
-        std::fprintf(stderr, "ovrel: the page did not take bridge messages: %s\n", error->message);
-    else if (value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get()))
-        std::fprintf(stderr, "ovrel: the page has no bridge receiver; messages were dropped\n");
-    (*taken)();
+    call_page(m_view, std::move(messages), std::move(taken));
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)

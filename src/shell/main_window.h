@@ -76,7 +76,6 @@ private:
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
-    static void on_delivered(GObject*, GAsyncResult*, gpointer);
     static gboolean on_edge_press(GtkWidget*, GdkEventButton*, gpointer self);
 
     ApplicationContext const& m_context;

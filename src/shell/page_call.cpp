@@ -1,6 +1,8 @@
 #include "shell/page_call.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "shell/page_text.h"
 
@@ -81,6 +83,31 @@ GVariantPtr page_call_arguments(std::vector<std::string> messages)
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "messages", text);
     return GVariantPtr(g_variant_ref_sink(g_variant_builder_end(&arguments)));
+}
+
+namespace {
+
+void on_page_called(GObject* view, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<std::function<void()>> taken(static_cast<std::function<void()>*>(data));
+    GError* raw_error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+    GErrorPtr error(raw_error);
+    if (error)
+        std::fprintf(stderr, "ovrel: the page did not take bridge messages: %s\n", error->message);
+    else if (value && jsc_value_is_boolean(value.get()) && !jsc_value_to_boolean(value.get()))
+        std::fprintf(stderr, "ovrel: the page has no bridge receiver; messages were dropped\n");
+    (*taken)();
+}
+
+}
+
+void call_page(WebKitWebView* view, std::vector<std::string> messages, std::function<void()> taken)
+{
+    // The view reads the arguments during the call and keeps no reference.
+    GVariantPtr arguments = page_call_arguments(std::move(messages));
+    webkit_web_view_call_async_javascript_function(view, page_receive_script, -1, arguments.get(), nullptr, nullptr, nullptr,
+        on_page_called, new std::function<void()>(std::move(taken)));
 }
 
 }

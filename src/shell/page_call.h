@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <webkit2/webkit2.h>
 
 #include "shell/gobject_ptr.h"
 
@@ -19,5 +22,9 @@ extern char const page_receive_script[];
 // reference, which would keep every text ever sent.
 // The texts are freed as they are joined.
 GVariantPtr page_call_arguments(std::vector<std::string> messages);
+
+// Hands the messages to the view's page in one call; `taken` runs on the main
+// thread once the page holds them, or failed to (reported on standard error).
+void call_page(WebKitWebView* view, std::vector<std::string> messages, std::function<void()> taken);
 
 }
