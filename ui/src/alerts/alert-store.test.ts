@@ -71,6 +71,21 @@ describe("triggered alerts", () => {
     expect(recorded).toEqual([{ id: expect.any(String), alertId: "alert-1", alertName: "Errors" }]);
     expect(alerts.getState().triggeredAlerts.get("c2")![0]).toMatchObject({ clusterId: "c2", topicName: "orders", isRead: false });
   });
+
+  it("sees alerts added, switched on and off after the check was made, and leaves other topics alone", () => {
+    const alerts = storeWithIds();
+    const check = createAlertCheck(alerts);
+    const boom = kafkaMessage({ value: "boom" });
+    expect(check(boom, "2024-06-01T12:00:00.000Z")).toEqual([]);
+    alerts.addAlertDefinition(builderAlert({ clusterId: "c2", conditions: [{ id: "cond-1", type: "text", label: "Text", enabled: true, value: "boom" }] }));
+    expect(check(boom, "2024-06-01T12:00:01.000Z")).toHaveLength(1);
+    expect(check(kafkaMessage({ topic: "payments", value: "boom" }), "2024-06-01T12:00:02.000Z")).toEqual([]);
+    alerts.toggleAlertDefinition("c2", "alert-1");
+    expect(check(boom, "2024-06-01T12:00:03.000Z")).toEqual([]);
+    alerts.toggleAlertDefinition("c2", "alert-1");
+    expect(check(boom, "2024-06-01T12:00:04.000Z")).toHaveLength(1);
+    expect(alerts.getState().triggeredAlerts.get("c2")!.map((t) => t.triggeredAt)).toEqual(["2024-06-01T12:00:04.000Z", "2024-06-01T12:00:01.000Z"]);
+  });
 });
 
 describe("loading stored alerts", () => {

@@ -67,7 +67,8 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
         try {
           for (; next < messages.length; next++) {
             const message = messages[next];
-            for (const alert of check(message, triggeredAt)) notify(alert, message.topic);
+            const recorded = check(message, triggeredAt);
+            for (let k = 0; k < recorded.length; k++) notify(recorded[k], message.topic);
           }
         } catch (error) {
           console.error(`Live-event intake: the alert check of consumer ${consumerId} failed:`, error);
