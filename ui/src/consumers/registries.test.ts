@@ -13,7 +13,7 @@ import {
   withoutActiveConsumer,
   withoutConsumerResults,
   withStartedConsumer,
-  type ConsumerMessage,
+  type ConsumerBatch,
   type ConsumerRegistries,
 } from "./registries";
 import { kafkaMessage, kafkaMessages } from "./sample-messages";
@@ -21,8 +21,8 @@ import { kafkaMessage, kafkaMessages } from "./sample-messages";
 const now = new Date("2026-03-01T12:00:00.000Z");
 const ordersConsumer = { id: "c-orders", clusterId: "prod", topic: "orders", source: "manual" } as const;
 
-function pairs(consumerId: string, topic: string, firstOffset: number, count: number): ConsumerMessage[] {
-  return kafkaMessages(topic, firstOffset, count).map((message) => ({ consumerId, message }));
+function deliveredBy(consumerId: string, topic: string, firstOffset: number, count: number): ConsumerBatch[] {
+  return [{ consumerId, messages: kafkaMessages(topic, firstOffset, count) }];
 }
 
 const offsets = (state: ConsumerRegistries, consumerId: string) =>
@@ -56,8 +56,8 @@ describe("active consumers", () => {
 });
 
 describe("adding messages", () => {
-  it("updates the records of two consumers in one batch, each newest message being the last of its pairs", () => {
-    const batch = [...pairs("a", "orders", 0, 2), ...pairs("b", "payments", 10, 1), ...pairs("a", "orders", 2, 1)];
+  it("updates the records of two consumers in one batch, each newest message being the last it delivered", () => {
+    const batch = [...deliveredBy("a", "orders", 0, 2), ...deliveredBy("b", "payments", 10, 1), ...deliveredBy("a", "orders", 2, 1)];
     const state = withMessages(emptyRegistries, batch);
     expect(offsets(state, "a")).toEqual([2, 1, 0]);
     expect(offsets(state, "b")).toEqual([10]);
@@ -66,8 +66,8 @@ describe("adding messages", () => {
   });
 
   it("puts a later batch in front of the earlier messages", () => {
-    const first = withMessages(emptyRegistries, pairs("a", "orders", 0, 2));
-    const second = withMessages(first, pairs("a", "orders", 2, 2));
+    const first = withMessages(emptyRegistries, deliveredBy("a", "orders", 0, 2));
+    const second = withMessages(first, deliveredBy("a", "orders", 2, 2));
     expect(offsets(second, "a")).toEqual([3, 2, 1, 0]);
     expect(second.consumerResults.get("a")?.totalCount).toBe(4);
   });
@@ -78,8 +78,8 @@ describe("adding messages", () => {
     ["a list of 995 receiving 10", 995, 10, [1004, 1003], 1005],
   ])("keeps the 1000 newest of a started consumer for %s, and counts every message", (_, before, arriving, firstOffsets, total) => {
     const started = withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now);
-    const filled = withMessages(started, pairs("a", "orders", 0, before));
-    const state = withMessages(filled, pairs("a", "orders", before, arriving));
+    const filled = withMessages(started, deliveredBy("a", "orders", 0, before));
+    const state = withMessages(filled, deliveredBy("a", "orders", before, arriving));
     const list = offsets(state, "a")!;
     expect(list).toHaveLength(1000);
     expect(list.slice(0, 2)).toEqual(firstOffsets);
@@ -88,7 +88,7 @@ describe("adding messages", () => {
   });
 
   it("keeps every message that arrives before the consumer's start is answered, and the 1000 newest from then on", () => {
-    const early = withMessages(withMessages(emptyRegistries, pairs("a", "orders", 0, 1200)), pairs("a", "orders", 1200, 300));
+    const early = withMessages(withMessages(emptyRegistries, deliveredBy("a", "orders", 0, 1200)), deliveredBy("a", "orders", 1200, 300));
     expect(offsets(early, "a")).toHaveLength(1500);
     expect(offsets(early, "a")?.slice(0, 1)).toEqual([1499]);
     expect(offsets(early, "a")?.at(-1)).toBe(0);
@@ -96,16 +96,16 @@ describe("adding messages", () => {
     const started = withStartedConsumer(early, { ...ordersConsumer, id: "a" }, now);
     expect(offsets(started, "a")).toEqual(offsets(early, "a")?.slice(0, 1000));
     expect(started.activeConsumers.get("a")?.messageCount).toBe(1500);
-    const later = withMessages(started, pairs("a", "orders", 1500, 10));
+    const later = withMessages(started, deliveredBy("a", "orders", 1500, 10));
     expect(offsets(later, "a")).toHaveLength(1000);
     expect(offsets(later, "a")?.slice(0, 1)).toEqual([1509]);
     expect(later.consumerResults.get("a")?.totalCount).toBe(1510);
   });
 
   it("caps again the results of a stopped consumer whose last messages arrive late", () => {
-    const started = withMessages(withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now), pairs("a", "orders", 0, 1));
+    const started = withMessages(withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now), deliveredBy("a", "orders", 0, 1));
     const stopped = withoutActiveConsumer(started, "a");
-    expect(offsets(withMessages(stopped, pairs("a", "orders", 1, 1200)), "a")).toHaveLength(1000);
+    expect(offsets(withMessages(stopped, deliveredBy("a", "orders", 1, 1200)), "a")).toHaveLength(1000);
   });
 
   it.each([
@@ -113,29 +113,30 @@ describe("adding messages", () => {
     ["given up before its start was answered, its results removed", false, (state: ConsumerRegistries) => withoutConsumerResults(state, "a")],
   ])("keeps nothing of a late batch from a consumer %s", (_, started, end) => {
     const before = started ? withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now) : emptyRegistries;
-    const ended = end(withMessages(before, pairs("a", "orders", 0, 5)));
+    const ended = end(withMessages(before, deliveredBy("a", "orders", 0, 5)));
     // Beside it, a consumer whose start is not answered yet keeps every message.
-    const late = withMessages(ended, [...pairs("a", "orders", 5, 1500), ...pairs("b", "orders", 0, 1500)]);
+    const late = withMessages(ended, [...deliveredBy("a", "orders", 5, 1500), ...deliveredBy("b", "orders", 0, 1500)]);
     expect(late.consumerResults.has("a")).toBe(false);
     expect(offsets(late, "b")).toHaveLength(1500);
   });
 
   it("takes the topic of the consumer's messages in this batch", () => {
-    const earlier = withMessages(emptyRegistries, pairs("a", "orders", 0, 1));
-    const state = withMessages(earlier, [{ consumerId: "a", message: kafkaMessage("orders-v2", 5) }]);
+    const earlier = withMessages(emptyRegistries, deliveredBy("a", "orders", 0, 1));
+    const state = withMessages(earlier, [{ consumerId: "a", messages: [kafkaMessage("orders-v2", 5)] }]);
     expect(state.consumerResults.get("a")?.topic).toBe("orders-v2");
   });
 
   it("raises the message count of known consumers and adds no entry for unknown ones", () => {
     const started = withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now);
-    const state = withMessages(started, [...pairs("a", "orders", 0, 3), ...pairs("query-1", "orders", 0, 2)]);
+    const state = withMessages(started, [...deliveredBy("a", "orders", 0, 3), ...deliveredBy("query-1", "orders", 0, 2)]);
     expect(state.activeConsumers.get("a")?.messageCount).toBe(3);
     expect(state.activeConsumers.has("query-1")).toBe(false);
     expect(state.consumerResults.get("query-1")?.totalCount).toBe(2);
   });
 
-  it("changes nothing for an empty batch", () => {
+  it("changes nothing for no batches or batches without messages", () => {
     expect(withMessages(emptyRegistries, [])).toBe(emptyRegistries);
+    expect(withMessages(emptyRegistries, [{ consumerId: "a", messages: [] }])).toBe(emptyRegistries);
   });
 });
 
@@ -144,7 +145,7 @@ describe("the application-wide registries", () => {
     addActiveConsumer({ ...ordersConsumer, id: "a" });
     const listener = vi.fn();
     const unsubscribe = consumerRegistries.subscribe(listener);
-    addMessages([...pairs("a", "orders", 0, 2), ...pairs("b", "payments", 0, 2)]);
+    addMessages([...deliveredBy("a", "orders", 0, 2), ...deliveredBy("b", "payments", 0, 2)]);
     unsubscribe();
     expect(listener).toHaveBeenCalledTimes(1);
     expect(consumerRegistries.getState().activeConsumers.get("a")?.messageCount).toBe(2);
@@ -159,10 +160,10 @@ describe("the application-wide registries", () => {
   });
 
   it("keep a consumer's results after a reset until they are removed", () => {
-    addMessages(pairs("a", "orders", 0, 5));
+    addMessages(deliveredBy("a", "orders", 0, 5));
     initConsumerResults("a", "orders");
     expect(consumerRegistries.getState().consumerResults.get("a")).toEqual({ topic: "orders", messages: [], totalCount: 0 });
-    addMessages(pairs("a", "orders", 5, 1));
+    addMessages(deliveredBy("a", "orders", 5, 1));
     expect(consumerRegistries.getState().consumerResults.get("a")?.totalCount).toBe(1);
     removeConsumerResults("a");
     expect(consumerRegistries.getState().consumerResults.has("a")).toBe(false);

@@ -30,10 +30,10 @@ export type StartedConsumer = Pick<ActiveConsumerEntry, "id" | "clusterId" | "to
 
 export type NewActiveConsumer = StartedConsumer & Partial<Pick<ActiveConsumerEntry, "messageCount" | "startedAt" | "isPaused">>;
 
-/** One delivered message and the consumer that delivered it. */
-export interface ConsumerMessage {
+/** Messages one consumer delivered, oldest first. */
+export interface ConsumerBatch {
   readonly consumerId: string;
-  readonly message: KafkaMessage;
+  readonly messages: readonly KafkaMessage[];
 }
 
 export interface ConsumerRegistries {
@@ -87,15 +87,16 @@ export function withActiveConsumerPaused(state: ConsumerRegistries, consumerId: 
   return { ...state, activeConsumers: new Map(state.activeConsumers).set(consumerId, { ...entry, isPaused: paused }) };
 }
 
-/** Applies one batch of (consumer, message) pairs in arrival order; each consumer's newest message ends up first. */
-export function withMessages(state: ConsumerRegistries, pairs: readonly ConsumerMessage[]): ConsumerRegistries {
-  if (pairs.length === 0) return state;
+/** Applies batches in arrival order; each consumer's newest message ends up first. */
+export function withMessages(state: ConsumerRegistries, batches: readonly ConsumerBatch[]): ConsumerRegistries {
   const byConsumer = new Map<string, KafkaMessage[]>();
-  for (const { consumerId, message } of pairs) {
-    let list = byConsumer.get(consumerId);
-    if (!list) byConsumer.set(consumerId, (list = []));
-    list.push(message);
+  for (const { consumerId, messages } of batches) {
+    if (messages.length === 0) continue;
+    const list = byConsumer.get(consumerId);
+    if (!list) byConsumer.set(consumerId, messages.slice());
+    else for (let i = 0; i < messages.length; i++) list.push(messages[i]);
   }
+  if (byConsumer.size === 0) return state;
 
   const consumerResults = new Map(state.consumerResults);
   // Copied only when a known consumer's count changes, so views of the entries redraw only then.
@@ -167,8 +168,8 @@ export function setActiveConsumerPaused(consumerId: string, paused: boolean): vo
   update((state) => withActiveConsumerPaused(state, consumerId, paused));
 }
 
-export function addMessages(pairs: readonly ConsumerMessage[]): void {
-  update((state) => withMessages(state, pairs));
+export function addMessages(batches: readonly ConsumerBatch[]): void {
+  update((state) => withMessages(state, batches));
 }
 
 export function initConsumerResults(consumerId: string, topic: string): void {

@@ -1,6 +1,6 @@
 import type { KafkaMessage } from "@/backend";
 import type { NewLogEntry } from "@/activity-log/entry";
-import type { ConsumerMessage } from "@/consumers/registries";
+import type { ConsumerBatch } from "@/consumers/registries";
 import type { Unlisten } from "@/platform";
 import type { AlertCheck, RecordedAlert, TopicBrowserSink } from "./intake-hooks";
 import { NotificationLimiter } from "./notification-limiter";
@@ -29,7 +29,7 @@ export interface IntakeEnvironment {
 
 /** Where the intake's work goes; the two hooks are read at every drain, so late registrations take part. */
 export interface IntakeTargets {
-  addMessages(pairs: readonly ConsumerMessage[]): void;
+  addMessages(batches: readonly ConsumerBatch[]): void;
   setActiveConsumerPaused(consumerId: string, paused: boolean): void;
   topicBrowser(): TopicBrowserSink;
   alertCheck(): AlertCheck;
@@ -96,9 +96,7 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
     if (queue.length === 0) return;
     const batches = queue;
     queue = [];
-    const pairs: ConsumerMessage[] = [];
-    for (const { consumerId, messages } of batches) for (const message of messages) pairs.push({ consumerId, message });
-    guarded("the consumer results", () => targets.addMessages(pairs));
+    guarded("the consumer results", () => targets.addMessages(batches));
     guarded("the topic-browser tabs", () => feedTabs(batches));
     guarded("the alert check", () => checkAlerts(batches));
   };

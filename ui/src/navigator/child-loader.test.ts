@@ -206,9 +206,9 @@ describe("keeping the lists current", () => {
     const count = () => childrenOf("category:prod:consumers")?.[0]?.metadata.messageCount;
     const message = kafkaMessage("orders", 0);
 
-    addMessages([{ consumerId: "c-1", message }]);
+    addMessages([{ consumerId: "c-1", messages: [message] }]);
     vi.advanceTimersByTime(600);
-    addMessages([{ consumerId: "c-1", message }]);
+    addMessages([{ consumerId: "c-1", messages: [message] }]);
     vi.advanceTimersByTime(399);
     expect(count()).toBe(0);
     vi.advanceTimersByTime(1);

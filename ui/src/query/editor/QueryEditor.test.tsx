@@ -108,7 +108,7 @@ describe("the query editor", () => {
     addActiveConsumer({ id: "browser", clusterId: "c1", topic: "orders", source: "manual" });
     initConsumerResults("browser", "orders");
     initConsumerResults("old-browser", "logs");
-    addMessages([{ consumerId: "browser", message: kafkaMessage({ topic: "orders" }) }, { consumerId: "old-browser", message: kafkaMessage({ topic: "logs" }) }]);
+    addMessages([{ consumerId: "browser", messages: [kafkaMessage({ topic: "orders" })] }, { consumerId: "old-browser", messages: [kafkaMessage({ topic: "logs" })] }]);
     const fileId = openFile("-- orders\nFROM topic('orders')\nFROM topic('logs')");
     render(<QueryEditor clusterId="c1" fileId={fileId} isConnected />);
     expect(screen.queryByTestId("inline-result")).toBeNull();

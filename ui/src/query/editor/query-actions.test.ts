@@ -55,7 +55,7 @@ describe("starting and stopping statements", () => {
     const [query] = parseDsl("FROM topic('orders') OFFSET latest").statements;
     // The backend's polling task delivers a message before the answer comes back.
     const startConsuming = vi.fn(async () => {
-      addMessages([{ consumerId: "k-2", message: kafkaMessage({ topic: "orders" }) }]);
+      addMessages([{ consumerId: "k-2", messages: [kafkaMessage({ topic: "orders" })] }]);
       return { success: true, consumerId: "k-2" };
     });
     const { d } = deps({ startConsuming });
