@@ -36,44 +36,20 @@ function sharedHeaders(headers: unknown): readonly MessageHeader[] {
   return lastHeaders;
 }
 
+type MutableMessage = { -readonly [K in keyof KafkaMessage]: KafkaMessage[K] };
+
 /**
- * A message as the page keeps it: its own texts as parsed, the repeating ones shared. Optional fields are set only
- * when present, so a record reads, spreads and serialises as the parsed object did.
+ * The record the page keeps for a message parsed from the backend's event: the parsed object itself, its repeating
+ * texts swapped for the shared ones. Made in place, as a copy would cost an allocation for every message that
+ * arrives and leave the parsed object behind for the collector; the backend sends only the message's fields, so it
+ * reads, spreads and serialises as it was parsed.
  */
-class MessageRecord implements KafkaMessage {
-  declare readonly topic: string;
-  declare readonly partition: number;
-  declare readonly offset: number;
-  declare readonly timestamp: string;
-  declare readonly timestampType: TimestampType;
-  declare readonly key?: string;
-  declare readonly keyFormat: MessageFormat;
-  declare readonly value: string;
-  declare readonly valueFormat: MessageFormat;
-  declare readonly headers: readonly MessageHeader[];
-  declare readonly valueTruncated?: boolean;
-  declare readonly valueOriginalSize?: number;
-  declare readonly isTombstone?: boolean;
-
-  constructor(parsed: KafkaMessage) {
-    const self = this as { -readonly [K in keyof KafkaMessage]: KafkaMessage[K] };
-    self.topic = sharedTopic(parsed.topic);
-    self.partition = parsed.partition;
-    self.offset = parsed.offset;
-    self.timestamp = parsed.timestamp;
-    self.timestampType = shared(parsed.timestampType, TIMESTAMP_TYPES);
-    if (parsed.key !== undefined) self.key = parsed.key;
-    self.keyFormat = shared(parsed.keyFormat, FORMATS);
-    self.value = parsed.value;
-    self.valueFormat = shared(parsed.valueFormat, FORMATS);
-    self.headers = sharedHeaders(parsed.headers);
-    if (parsed.valueTruncated !== undefined) self.valueTruncated = parsed.valueTruncated;
-    if (parsed.valueOriginalSize !== undefined) self.valueOriginalSize = parsed.valueOriginalSize;
-    if (parsed.isTombstone !== undefined) self.isTombstone = parsed.isTombstone;
-  }
-}
-
-/** The record the page keeps for a message parsed from the backend's event. */
 export function messageRecord(parsed: KafkaMessage): KafkaMessage {
-  return new MessageRecord(parsed);
+  const record = parsed as MutableMessage;
+  record.topic = sharedTopic(parsed.topic);
+  record.timestampType = shared(parsed.timestampType, TIMESTAMP_TYPES);
+  record.keyFormat = shared(parsed.keyFormat, FORMATS);
+  record.valueFormat = shared(parsed.valueFormat, FORMATS);
+  record.headers = sharedHeaders(parsed.headers);
+  return record;
 }
