@@ -1,5 +1,4 @@
 import type { KafkaMessage } from "@/backend";
-import { joined } from "@/lib/joined";
 import { createStore, useStoreState } from "@/state/store";
 
 export type ConsumerSource = "manual" | "alert";
@@ -90,20 +89,19 @@ export function withActiveConsumerPaused(state: ConsumerRegistries, consumerId: 
 
 /** Applies batches in arrival order; each consumer's newest message ends up first. */
 export function withMessages(state: ConsumerRegistries, batches: readonly ConsumerBatch[]): ConsumerRegistries {
-  const listsByConsumer = new Map<string, (readonly KafkaMessage[])[]>();
+  const byConsumer = new Map<string, KafkaMessage[]>();
   for (const { consumerId, messages } of batches) {
     if (messages.length === 0) continue;
-    const lists = listsByConsumer.get(consumerId);
-    if (lists) lists.push(messages);
-    else listsByConsumer.set(consumerId, [messages]);
+    const list = byConsumer.get(consumerId);
+    if (!list) byConsumer.set(consumerId, messages.slice());
+    else for (let i = 0; i < messages.length; i++) list.push(messages[i]);
   }
-  if (listsByConsumer.size === 0) return state;
+  if (byConsumer.size === 0) return state;
 
   const consumerResults = new Map(state.consumerResults);
   // Copied only when a known consumer's count changes, so views of the entries redraw only then.
   let activeConsumers: Map<string, ActiveConsumerEntry> | null = null;
-  for (const [consumerId, lists] of listsByConsumer) {
-    const arrived = joined(lists);
+  for (const [consumerId, arrived] of byConsumer) {
     const earlier = consumerResults.get(consumerId);
     const entry = state.activeConsumers.get(consumerId);
     // An ended consumer's last batch goes only to results still kept.

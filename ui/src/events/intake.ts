@@ -1,7 +1,6 @@
 import type { KafkaMessage } from "@/backend";
 import type { NewLogEntry } from "@/activity-log/entry";
 import type { ConsumerBatch } from "@/consumers/registries";
-import { joined } from "@/lib/joined";
 import type { Unlisten } from "@/platform";
 import type { AlertCheck, RecordedAlert, TopicBrowserSink } from "./intake-hooks";
 import { NotificationLimiter } from "./notification-limiter";
@@ -82,15 +81,15 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
   const feedTabs = (batches: readonly PendingBatch[]) => {
     const sink = targets.topicBrowser();
     const tabOf = sink.consumerTabIndex();
-    const groups = new Map<string, (readonly KafkaMessage[])[]>();
+    const groups = new Map<string, KafkaMessage[]>();
     for (const batch of batches) {
       const tabId = tabOf.get(batch.consumerId);
       if (tabId === undefined) continue;
-      const group = groups.get(tabId);
-      if (group) group.push(batch.messages);
-      else groups.set(tabId, [batch.messages]);
+      let group = groups.get(tabId);
+      if (!group) groups.set(tabId, (group = []));
+      for (const message of batch.messages) group.push(message);
     }
-    for (const [tabId, lists] of groups) guarded(`the topic-browser tab ${tabId}`, () => sink.prependMessages(tabId, joined(lists)));
+    for (const [tabId, messages] of groups) guarded(`the topic-browser tab ${tabId}`, () => sink.prependMessages(tabId, messages));
   };
 
   const drain = () => {
