@@ -14,19 +14,9 @@ export interface PendingBatch {
 /** A batch event's consumer and messages; null for a payload that is not one, or holds no messages. */
 export function readBatch(payload: unknown): PendingBatch | null {
   if (!isRecord(payload) || typeof payload.consumerId !== "string" || !Array.isArray(payload.messages)) return null;
-  // A message without its topic could not be filed under a consumer or matched by an alert. The parsed list is kept
-  // as it is unless one has to go: the records are made in place.
-  const parsed: unknown[] = payload.messages;
-  let messages = parsed as KafkaMessage[];
-  for (let i = 0; i < parsed.length; i++) {
-    const m = parsed[i];
-    if (isRecord(m) && typeof m.topic === "string") {
-      const record = messageRecord(m as unknown as KafkaMessage);
-      if (messages !== parsed) messages.push(record);
-    } else if (messages === parsed) {
-      messages = messages.slice(0, i);
-    }
-  }
+  // A message without its topic could not be filed under a consumer or matched by an alert.
+  const messages: KafkaMessage[] = [];
+  for (const m of payload.messages) if (isRecord(m) && typeof m.topic === "string") messages.push(messageRecord(m as unknown as KafkaMessage));
   return messages.length > 0 ? { consumerId: payload.consumerId, messages } : null;
 }
 
