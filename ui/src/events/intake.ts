@@ -4,7 +4,7 @@ import type { ConsumerBatch } from "@/consumers/registries";
 import type { Unlisten } from "@/platform";
 import type { AlertCheck, RecordedAlert, TopicBrowserSink } from "./intake-hooks";
 import { NotificationLimiter } from "./notification-limiter";
-import { readBackendLog, readBatch, readBufferFull, type PendingBatch } from "./payloads";
+import { readBackendLog, readBatch, readBufferFull } from "./payloads";
 
 export const MESSAGES_BATCH = "kafka-messages-batch";
 export const CONSUMER_BUFFER_FULL = "kafka-consumer-buffer-full";
@@ -48,7 +48,7 @@ function guarded(what: string, work: () => void): void {
 /** Starts taking in the backend's events; returns the function that stops it and drops what is queued. */
 export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limiter = new NotificationLimiter()): () => void {
   let running = true;
-  let queue: PendingBatch[] = [];
+  let queue: ConsumerBatch[] = [];
   let frameSeen = false;
 
   const notify = (alert: RecordedAlert, topic: string) => {
@@ -58,7 +58,7 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
 
   // One guard per batch, not a closure and a try per message: a message whose check throws is reported and the
   // check goes on from the message after it.
-  const checkAlerts = (batches: readonly PendingBatch[]) => {
+  const checkAlerts = (batches: readonly ConsumerBatch[]) => {
     const check = targets.alertCheck();
     const triggeredAt = new Date(env.now()).toISOString();
     for (const { consumerId, messages } of batches) {
@@ -78,7 +78,7 @@ export function startIntake(env: IntakeEnvironment, targets: IntakeTargets, limi
     }
   };
 
-  const feedTabs = (batches: readonly PendingBatch[]) => {
+  const feedTabs = (batches: readonly ConsumerBatch[]) => {
     const sink = targets.topicBrowser();
     const tabOf = sink.consumerTabIndex();
     const groups = new Map<string, KafkaMessage[]>();

@@ -1,18 +1,14 @@
 import type { KafkaMessage } from "@/backend";
 import { isLogLevel, type NewLogEntry } from "@/activity-log/entry";
+import type { ConsumerBatch } from "@/consumers/registries";
 import { messageRecord } from "./message-record";
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-export interface PendingBatch {
-  readonly consumerId: string;
-  readonly messages: readonly KafkaMessage[];
-}
-
 /** A batch event's consumer and messages; null for a payload that is not one, or holds no messages. */
-export function readBatch(payload: unknown): PendingBatch | null {
+export function readBatch(payload: unknown): ConsumerBatch | null {
   if (!isRecord(payload) || typeof payload.consumerId !== "string" || !Array.isArray(payload.messages)) return null;
   // A message without its topic could not be filed under a consumer or matched by an alert.
   const messages: KafkaMessage[] = [];
