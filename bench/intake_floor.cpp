@@ -72,7 +72,6 @@ std::string batch_event(std::vector<std::string_view> const& lines, std::size_t 
 }
 
 struct Floor {
-    WebKitWebView* view = nullptr;
     std::shared_ptr<PageChannel> channel = PageChannel::create();
     std::vector<std::string_view> lines;
     std::thread producer;

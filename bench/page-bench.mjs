@@ -306,9 +306,12 @@ function feed(topics, bytes, perSecond) {
   };
 }
 
+// kcat reading the whole topic from its start, a JSON text a message.
+const kcatReadArgs = (topic) => ["-C", "-b", broker, "-t", topic, "-o", "beginning", "-e", "-J", "-q"];
+
 async function kcatRate(topic, count) {
   const started = performance.now();
-  const kcat = spawn("kcat", ["-C", "-b", broker, "-t", topic, "-o", "beginning", "-e", "-J", "-q"], { stdio: ["ignore", "pipe", "inherit"] });
+  const kcat = spawn("kcat", kcatReadArgs(topic), { stdio: ["ignore", "pipe", "inherit"] });
   let lines = 0;
   kcat.stdout.on("data", (chunk) => {
     for (let i = 0; i < chunk.length; ++i) if (chunk[i] === 10) ++lines;
@@ -326,7 +329,7 @@ async function intakeFloorRate(topic, count) {
     const out = openSync(file, "w");
     let dump;
     try {
-      dump = spawn("kcat", ["-C", "-b", broker, "-t", topic, "-o", "beginning", "-e", "-J", "-q"], { stdio: ["ignore", out, "inherit"] });
+      dump = spawn("kcat", kcatReadArgs(topic), { stdio: ["ignore", out, "inherit"] });
     } finally {
       closeSync(out);
     }
