@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "shell/bridge_protocol.h"
+#include "shell/page_text.h"
 
 namespace ovrel::shell {
 
@@ -30,14 +31,18 @@ void run_on_main_loop(std::shared_ptr<PageChannel> channel, guint delay_ms, void
 
 }
 
+// Each text is made ASCII for the page by the thread that posts it, so the
+// main thread, which has the page's calls to make, only joins them.
 void PageChannel::post(std::string message)
 {
+    message = ascii_page_text(std::move(message));
     m_budget.reserve(message.size());
     enqueue(std::move(message));
 }
 
 void PageChannel::post_when_room(std::string message, std::atomic<bool> const& cancelled)
 {
+    message = ascii_page_text(std::move(message));
     m_budget.reserve_when_room(message.size(), cancelled);
     enqueue(std::move(message));
 }

@@ -16,7 +16,8 @@ namespace ovrel::shell {
 
 // The one ordered road from the shell to the page. Answers and events are
 // posted from any thread and held, by their bytes, against the channel's
-// bound until the page has taken them. Everything queued goes to the page in
+// bound until the page has taken them, each made ASCII for the page by the
+// thread that posts it (see page_text.h). Everything queued goes to the page in
 // one call, at most one call per display frame and never while the page is
 // still taking the last one. A message posted before another always reaches
 // the page first.

@@ -1,6 +1,8 @@
 #include "shell/page_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <glib.h>
 
@@ -37,14 +39,32 @@ void append_escaped(std::string& out, gunichar character)
 
 }
 
+// Eight bytes at a time: a call's texts are megabytes, and nearly all of them ASCII.
 std::size_t ascii_prefix_length(std::string_view text)
 {
-    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_ascii) - text.begin());
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // A byte of 0x80 or more, or a NUL among the eight.
+        if ((word & highs) != 0 || ((word - ones) & ~word & highs) != 0)
+            break;
+    }
+    auto rest = text.substr(at);
+    return at + static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), is_ascii) - rest.begin());
 }
 
 std::string ascii_page_text(std::string_view text)
 {
     return ascii_page_text(text, ascii_prefix_length(text));
+}
+
+std::string ascii_page_text(std::string&& text)
+{
+    std::size_t ascii_prefix = ascii_prefix_length(text);
+    return ascii_prefix == text.size() ? std::move(text) : ascii_page_text(text, ascii_prefix);
 }
 
 std::string ascii_page_text(std::string_view text, std::size_t ascii_prefix)
@@ -58,7 +78,9 @@ std::string ascii_page_text(std::string_view text, std::size_t ascii_prefix)
     char const* end = text.data() + text.size();
     while (at < end) {
         if (is_ascii(*at)) {
-            out.push_back(*at++);
+            std::size_t run = ascii_prefix_length({ at, static_cast<std::size_t>(end - at) });
+            out.append(at, run);
+            at += run;
             continue;
         }
         gunichar character = g_utf8_get_char_validated(at, end - at);

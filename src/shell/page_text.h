@@ -18,6 +18,9 @@ std::string ascii_page_text(std::string_view text);
 // the whole size when it would change nothing.
 std::size_t ascii_prefix_length(std::string_view text);
 
+// ascii_page_text taking the text, which it hands back as it was when nothing needs a change.
+std::string ascii_page_text(std::string&& text);
+
 // ascii_page_text for a text whose first ascii_prefix bytes are known to need no change.
 std::string ascii_page_text(std::string_view text, std::size_t ascii_prefix);
 

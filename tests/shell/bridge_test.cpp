@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,9 @@ public:
         return m_messages.size();
     }
 
+    // The texts as the page is handed them.
+    std::vector<std::string> const& texts() const { return m_messages; }
+
 private:
     std::shared_ptr<PageChannel> m_channel;
     std::vector<std::string> m_messages;
@@ -212,6 +217,32 @@ TEST(page_channel, delivers_an_answer_before_an_event_posted_after_it)
     EXPECT_EQ(messages[0]["id"], 1);
     EXPECT_EQ(messages[1]["event"], "kafka-backend-log");
     EXPECT_EQ(messages[2]["id"], 2);
+}
+
+TEST(page_channel, hands_the_page_ascii_texts_that_read_as_what_each_thread_posted)
+{
+    auto channel = PageChannel::create();
+    Collector collector(channel);
+    PageEventSink sink(channel);
+    std::atomic<bool> never { false };
+    Json const answer = { { "name", "Stra\xc3\x9f" "e \xf0\x9f\x9a\x80" } };
+    Json const event = { { "value", "5 \xe2\x82\xac" } };
+    std::thread poster([&] {
+        channel->post(resolved_message(1, answer.dump()));
+        sink.send_event_when_room("kafka-messages-batch", event.dump(), never);
+        // A byte that is not UTF-8 reads as U+FFFD.
+        sink.send_event("kafka-backend-log", "{\"message\":\"a\xff\"}");
+    });
+    poster.join();
+    auto messages = collector.wait_for(3);
+    ASSERT_EQ(messages.size(), 3u);
+    for (auto const& text : collector.texts())
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; })) << text;
+    EXPECT_EQ(messages[0]["value"], answer);
+    EXPECT_EQ(messages[1]["payload"], event);
+    EXPECT_EQ(messages[2]["payload"]["message"], "a\xef\xbf\xbd");
+    // What the channel holds is what the page is handed.
+    EXPECT_EQ(channel->held_bytes(), 0u);
 }
 
 TEST(page_channel, keeps_messages_until_a_page_can_take_them)
