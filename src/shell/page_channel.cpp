@@ -74,13 +74,19 @@ void PageChannel::drain()
         m_drain_scheduled = false;
         if (!m_deliverer || m_in_flight || m_messages.empty())
             return;
-        batch.reserve(m_messages.size());
+        // Up to the call's limit, and always the first message, however large.
         std::size_t bytes = 0;
-        for (auto& message : m_messages) {
+        std::size_t count = 0;
+        for (auto const& message : m_messages) {
+            if (count > 0 && bytes + message.size() > call_byte_limit())
+                break;
             bytes += message.size();
-            batch.push_back(std::move(message));
+            ++count;
         }
-        m_messages.clear();
+        batch.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            batch.push_back(std::move(m_messages[i]));
+        m_messages.erase(m_messages.begin(), m_messages.begin() + static_cast<std::ptrdiff_t>(count));
         m_in_flight = true;
         m_in_flight_bytes = bytes;
         call = ++m_call;

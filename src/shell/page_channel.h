@@ -17,22 +17,24 @@ namespace ovrel::shell {
 // The one ordered road from the shell to the page. Answers and events are
 // posted from any thread and held, by their bytes, against the channel's
 // bound until the page has taken them, each made ASCII for the page by the
-// thread that posts it (see page_text.h). Everything queued goes to the page in
-// one call, at most one call per display frame and never while the page is
-// still taking the last one. A message posted before another always reaches
-// the page first.
+// thread that posts it (see page_text.h). What is queued goes to the page in
+// calls of at most half the bound, at most one call per display frame and
+// never while the page is still taking the last one: the other half is room
+// for the producers to fill the next call meanwhile, so a fast topic finds it
+// ready when the page is. A message posted before another always reaches the
+// page first.
 class PageChannel : public std::enable_shared_from_this<PageChannel> {
 public:
     // Hands messages to the page; `taken` is called, on the main thread, once
     // the page has them (or will never have them).
     using Deliverer = std::function<void(std::vector<std::string> messages, std::function<void()> taken)>;
 
-    // The most held for the page at once, and so the most one call carries.
+    // The most held for the page at once; a call carries at most half of it.
     // Each call's texts are copied and converted in both processes: with 4 MB
-    // the application's share of a tab's loading peak was 8 to 15 MB higher,
-    // and a call's read made the page's frames longer; with 1 MB, at one call
-    // a frame, the page's intake fell behind a fast topic.
-    static constexpr std::size_t default_byte_bound = 2 << 20;
+    // calls the application's share of a tab's loading peak was 8 to 15 MB
+    // higher, and a call's read made the page's frames longer; with 1 MB calls,
+    // at one call a frame, the page's intake fell behind a fast topic.
+    static constexpr std::size_t default_byte_bound = 4 << 20;
     static constexpr std::chrono::microseconds frame_interval { 16'667 };
 
     static std::shared_ptr<PageChannel> create(std::size_t byte_bound = default_byte_bound)
@@ -56,6 +58,7 @@ public:
     std::size_t held_bytes() const { return m_budget.held(); }
     std::size_t peak_held_bytes() const { return m_budget.peak(); }
     std::size_t byte_bound() const { return m_budget.bound(); }
+    std::size_t call_byte_limit() const { return m_budget.bound() / 2; }
 
 private:
     explicit PageChannel(std::size_t byte_bound)

@@ -36,10 +36,18 @@ public:
             m_taking = true;
             call_starts.push_back(Clock::now());
             held_at_call.push_back(m_channel->held_bytes());
-            for (auto& message : messages)
+            std::size_t bytes = 0;
+            for (auto& message : messages) {
+                bytes += message.size();
                 this->messages.push_back(Json::parse(message));
-            auto* done = new std::function<void()>([this, taken = std::move(taken)] {
+            }
+            call_bytes.push_back(bytes);
+            auto* done = new std::function<void()>([this, alive = m_alive, bytes, taken = std::move(taken)] {
+                // A take still due when its test ended answers to nobody.
+                if (!*alive)
+                    return;
                 m_taking = false;
+                queued_beyond_call_when_taken.push_back(m_channel->held_bytes() - bytes);
                 taken();
             });
             g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(m_take_time.count()),
@@ -50,7 +58,11 @@ public:
                 done, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
         });
     }
-    ~SlowPage() { m_channel->clear_deliverer(); }
+    ~SlowPage()
+    {
+        *m_alive = false;
+        m_channel->clear_deliverer();
+    }
 
     // Runs the main loop until `done` says so or the time is up.
     bool run_until(std::function<bool()> const& done, std::chrono::milliseconds timeout = 20s)
@@ -68,12 +80,16 @@ public:
     std::vector<Json> messages;
     std::vector<Clock::time_point> call_starts;
     std::vector<std::size_t> held_at_call;
+    std::vector<std::size_t> call_bytes;
+    // What the producers had queued for the next call by the time the page took this one.
+    std::vector<std::size_t> queued_beyond_call_when_taken;
     int overlapping_calls = 0;
 
 private:
     std::shared_ptr<PageChannel> m_channel;
     std::chrono::milliseconds m_take_time;
     bool m_taking = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 std::string batch_payload(int producer, int sequence)
@@ -123,6 +139,34 @@ TEST(page_channel_bound, holds_producers_back_so_a_slow_page_never_holds_more_th
         EXPECT_GE(page.call_starts[i] - page.call_starts[i - 1], PageChannel::frame_interval) << "call " << i;
     // Once the page has taken the last call, the channel holds nothing.
     EXPECT_TRUE(page.run_until([&] { return channel->held_bytes() == 0; }, 1s));
+}
+
+TEST(page_channel_bound, carries_half_the_bound_a_call_so_the_producers_fill_the_next_while_the_page_takes_one)
+{
+    constexpr std::size_t bound = 32 * 1024;
+    constexpr int per_producer = 300;
+    auto channel = PageChannel::create(bound);
+    ASSERT_EQ(channel->call_byte_limit(), bound / 2);
+    PageEventSink sink(channel);
+    SlowPage page(channel, 10ms);
+    std::atomic<bool> never { false };
+    std::thread producer([&] {
+        for (int i = 0; i < per_producer; ++i)
+            sink.send_event_when_room("kafka-messages-batch", batch_payload(0, i), never);
+    });
+    bool all_arrived = page.run_until([&] { return page.messages.size() >= per_producer; });
+    producer.join();
+    ASSERT_TRUE(all_arrived) << page.messages.size() << " of " << per_producer;
+
+    for (std::size_t i = 0; i < page.call_bytes.size(); ++i)
+        EXPECT_LE(page.call_bytes[i], bound / 2) << "call " << i;
+    // Calls before the producer's last ones: the next call was filling while the page took each.
+    std::size_t filling = 0, early = page.queued_beyond_call_when_taken.size() * 3 / 4;
+    for (std::size_t i = 0; i < early; ++i)
+        filling += page.queued_beyond_call_when_taken[i] > 0 ? 1 : 0;
+    EXPECT_EQ(filling, early);
+    for (int i = 0; i < per_producer; ++i)
+        EXPECT_EQ(page.messages[static_cast<std::size_t>(i)]["payload"]["sequence"], i);
 }
 
 TEST(page_channel_bound, lets_a_text_larger_than_the_bound_through_alone)
