@@ -738,6 +738,10 @@ const bufferedMegabytes = `(() => {
   return Number(number) / (unit === "MB" ? 1 : unit === "KB" ? 1024 : 1024 * 1024);
 })()`;
 
+// Both tabs' buffers at once, by the page's own count; null from a page without it. The shown tab's view alone
+// leaves the other's figure seconds old, which while they fill reads low.
+const allBufferedMegabytes = "return window.__ovrelBufferedBytes ? window.__ovrelBufferedBytes() / (1024 * 1024) : null";
+
 // Clicks the tab of the topic and waits for the frame that shows its view.
 const switchTo = (topic) => `const done = arguments[0];
   const tab = [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent.includes(${JSON.stringify(topic)}));
@@ -791,6 +795,7 @@ async function soak(session, pid, topics, idleMemory) {
   let worstBuffered = 0;
   let shown = second;
   let nextMinute = 1;
+  let allBuffered = null;
   const sample = () => {
     const memory = treeMemory(pid);
     const minute = minutes();
@@ -798,10 +803,10 @@ async function soak(session, pid, topics, idleMemory) {
       if (!samples.has(name)) samples.set(name, []);
       samples.get(name).push({ minute, mb: pss });
     }
-    const bufferedNow = [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
-    // Until each tab has been shown once, one tab's buffer is not known yet: it would count as empty.
+    const bufferedNow = allBuffered ?? [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
+    // Read from the tabs' views, a tab's buffer is not known until it has been shown once: it would count as empty.
     const margin = webProcessPss(memory) - idleWeb - 2 * bufferedNow;
-    if (buffered.size === 2 && margin > worstMargin) [worstMargin, worstMarginMinute] = [margin, minute];
+    if ((allBuffered !== null || buffered.size === 2) && margin > worstMargin) [worstMargin, worstMarginMinute] = [margin, minute];
     worstBuffered = Math.max(worstBuffered, bufferedNow);
     if (minute >= nextMinute) {
       for (const [name, pss] of memory.byProcess) record(`soak: minute ${nextMinute}, ${name} PSS (MB)`, pss);
@@ -818,6 +823,7 @@ async function soak(session, pid, topics, idleMemory) {
         ++resumes;
       }
       buffered.set(shown, (await session.execute(`return ${bufferedMegabytes}`)) ?? 0);
+      allBuffered = await session.execute(allBufferedMegabytes);
       sample();
       await sleep(2000);
     }

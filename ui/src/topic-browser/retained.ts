@@ -33,5 +33,12 @@ export function retainedMessages(): RetainedMessages {
   return { byHolder, total: all.size, sampledAlive: sampledArrivals().alive };
 }
 
-// Read through the window by the page benchmark and the end-to-end tests; it hands out counts only, never messages.
-(globalThis as { __ovrelRetainedMessages?: () => RetainedMessages }).__ovrelRetainedMessages = retainedMessages;
+/** What the open tabs' buffers hold, by the estimate each tab shows, in bytes: a sum, so cheap to read while streaming. */
+export function bufferedBytes(): number {
+  return heldBuffers().model.reduce((sum, buffer) => sum + buffer.weight, 0);
+}
+
+// Read through the window by the page benchmark and the end-to-end tests; they hand out counts only, never messages.
+const hooks = globalThis as { __ovrelRetainedMessages?: () => RetainedMessages; __ovrelBufferedBytes?: () => number };
+hooks.__ovrelRetainedMessages = retainedMessages;
+hooks.__ovrelBufferedBytes = bufferedBytes;

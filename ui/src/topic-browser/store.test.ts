@@ -18,7 +18,9 @@ import {
   useTopicBrowserTab,
 } from "./store";
 import { SlidingList } from "@/lib/sliding-list";
+import { estimateMessageBytes } from "./buffer";
 import { matchesFilters } from "./filters";
+import { bufferedBytes } from "./retained";
 import { message } from "./test-messages";
 
 let next = 0;
@@ -47,6 +49,19 @@ describe("topic browser tab state", () => {
     prependMessages(tab, [message({ offset: 1 }), message({ offset: 2 }), message({ offset: 3 })]);
     expect(tabState(tab).messages.toNewestFirst().map((m) => m.offset)).toEqual([3, 2]);
     expect(tabState(tab).totalReceived).toBe(3);
+  });
+
+  it("tells what all open tabs buffer, by the estimate each shows, and drops a closed tab's share", () => {
+    const before = bufferedBytes();
+    const [first, second] = [newTab(), newTab()];
+    const firstMessages = [message({ offset: 1, value: "x".repeat(300) }), message({ offset: 2 })];
+    const secondMessages = [message({ offset: 3, key: "k", value: "é".repeat(50) })];
+    prependMessages(first, firstMessages);
+    prependMessages(second, secondMessages);
+    const weigh = (list: readonly ReturnType<typeof message>[]) => list.reduce((sum, m) => sum + estimateMessageBytes(m), 0);
+    expect(bufferedBytes() - before).toBe(weigh(firstMessages) + weigh(secondMessages));
+    cleanupTab(first);
+    expect(bufferedBytes() - before).toBe(weigh(secondMessages));
   });
 
   it("routes a consumer to its registered tab only until the tab is cleaned up", () => {
