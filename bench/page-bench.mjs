@@ -792,6 +792,8 @@ async function soak(session, pid, topics, idleMemory) {
   let resumes = 0;
   let worstMargin = -Infinity;
   let worstMarginMinute = 0;
+  // The same margin with each tab's buffer as its view last showed it, for a reference in the same run.
+  let worstShownMargin = -Infinity;
   let worstBuffered = 0;
   let shown = second;
   let nextMinute = 1;
@@ -803,10 +805,12 @@ async function soak(session, pid, topics, idleMemory) {
       if (!samples.has(name)) samples.set(name, []);
       samples.get(name).push({ minute, mb: pss });
     }
-    const bufferedNow = allBuffered ?? [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
-    // Read from the tabs' views, a tab's buffer is not known until it has been shown once: it would count as empty.
+    const shownBuffered = [...buffered.values()].reduce((sum, mb) => sum + mb, 0);
+    const bufferedNow = allBuffered ?? shownBuffered;
     const margin = webProcessPss(memory) - idleWeb - 2 * bufferedNow;
     if ((allBuffered !== null || buffered.size === 2) && margin > worstMargin) [worstMargin, worstMarginMinute] = [margin, minute];
+    // Read from the tabs' views, a tab's buffer is not known until it has been shown once: it would count as empty.
+    if (buffered.size === 2) worstShownMargin = Math.max(worstShownMargin, webProcessPss(memory) - idleWeb - 2 * shownBuffered);
     worstBuffered = Math.max(worstBuffered, bufferedNow);
     if (minute >= nextMinute) {
       for (const [name, pss] of memory.byProcess) record(`soak: minute ${nextMinute}, ${name} PSS (MB)`, pss);
@@ -843,6 +847,7 @@ async function soak(session, pid, topics, idleMemory) {
   record("soak: the tabs' buffered messages, max (MB)", worstBuffered);
   record("soak: web process PSS above idle less 2 x buffered, worst (MB; goal <= 0)", worstMargin);
   record("soak: web process PSS above idle less 2 x buffered, worst, at minute", worstMarginMinute);
+  record("soak: … the same with each tab's buffer as its view last showed it (MB)", worstShownMargin);
   record("soak: tab switch while streaming, median (ms)", median(clicks));
   record("soak: tab switch while streaming, p95 (ms)", quantile(clicks, 0.95));
   record("soak: tab switch while streaming, worst (ms)", Math.max(...clicks));
