@@ -68,3 +68,22 @@ TEST(page_text, reads_as_the_same_json_and_holds_only_ascii)
     EXPECT_EQ(Json::parse(ascii.substr(0, separator)), message);
     EXPECT_EQ(Json::parse(ascii.substr(separator + 1)), message);
 }
+
+TEST(page_text, finds_where_the_ascii_ends_at_any_place_in_a_long_text)
+{
+    std::string const breaks[] = { "\xc3\xa9", std::string(1, '\0'), "\xff", "\x80" };
+    for (auto const& other : breaks) {
+        for (std::size_t place = 0; place < 40; ++place) {
+            std::string text = std::string(place, 'a') + other + std::string(40, 'b');
+            EXPECT_EQ(ascii_prefix_length(text), place) << "at " << place;
+            std::string const converted = ascii_page_text(text);
+            EXPECT_TRUE(all_ascii(converted));
+            EXPECT_EQ(converted.substr(0, place), text.substr(0, place));
+            EXPECT_EQ(converted.substr(converted.size() - 40), std::string(40, 'b'));
+        }
+    }
+    std::string const plain(45, 'x');
+    EXPECT_EQ(ascii_prefix_length(plain), plain.size());
+    std::string moved = plain;
+    EXPECT_EQ(ascii_page_text(std::move(moved)), plain);
+}
