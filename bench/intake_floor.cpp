@@ -1,7 +1,8 @@
 // ovrel-intake-floor: what any page can take in through the shell's road to
 // it. Messages (one JSON text a line, as kcat -J prints them) go in batch
 // events of 100 through the application's own page channel and page call into
-// a bare page whose receiver only parses each event and keeps its messages.
+// a bare page whose receiver only parses each event and keeps its messages,
+// its engine tuned as the application's pages are.
 // Prints "floor: <messages> messages in <seconds> s" once the page has parsed
 // the last one; the page benchmark sets it beside the tab's ingest.
 //
@@ -23,6 +24,7 @@
 
 #include "shell/page_call.h"
 #include "shell/page_channel.h"
+#include "shell/page_engine.h"
 
 using namespace ovrel::shell;
 using Clock = std::chrono::steady_clock;
@@ -112,6 +114,8 @@ void on_parsed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
 
 int main(int argc, char** argv)
 {
+    // The engine's collections are part of what a page's intake costs.
+    tune_page_engine();
     gtk_init(&argc, &argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: ovrel-intake-floor <file of JSON lines>\n");
