@@ -494,6 +494,8 @@ async function ingest(session, pid, topic) {
   }
   record("ingest: into the tab (msg/s)", ingestCount / seconds);
   record("ingest: frames drawn", frames.frames);
+  const retainedAfterIngest = await retainedMessages(session);
+  if (retainedAfterIngest) for (const [holder, count] of Object.entries(retainedAfterIngest.byHolder)) record(`ingest: messages kept by ${holder}`, count);
   record("ingest: seconds", seconds);
   record("ingest: script round trip median (ms)", median(trips));
   record("ingest: script round trip p95 (ms)", quantile(trips, 0.95));
