@@ -74,7 +74,9 @@ GVariantPtr page_call_arguments(std::vector<std::string> messages)
     }
     *end = '\0';
     // Checked here, so the variant trusts it rather than reading it again, and
-    // read once: a conversion starts where the check stopped.
+    // read once: a conversion starts where the check stopped. The channel's
+    // texts arrive ASCII already, so for them this is one quick scan; it stays
+    // because the variant is trusted to be valid UTF-8 whoever calls.
     std::size_t ascii_prefix = ascii_prefix_length({ joined, size });
     GBytes* bytes = ascii_prefix == size ? g_bytes_new_take(joined, size + 1) : ascii_bytes(joined, size, ascii_prefix);
     GVariant* text = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);

@@ -32,7 +32,7 @@ void run_on_main_loop(std::shared_ptr<PageChannel> channel, guint delay_ms, void
 }
 
 // Each text is made ASCII for the page by the thread that posts it, so the
-// main thread, which has the page's calls to make, only joins them.
+// main thread, which has the page's calls to make, only joins and checks them.
 void PageChannel::post(std::string message)
 {
     message = ascii_page_text(std::move(message));
@@ -76,17 +76,14 @@ void PageChannel::drain()
             return;
         // Up to the call's limit, and always the first message, however large.
         std::size_t bytes = 0;
-        std::size_t count = 0;
-        for (auto const& message : m_messages) {
-            if (count > 0 && bytes + message.size() > call_byte_limit())
+        auto next = m_messages.begin();
+        for (; next != m_messages.end(); ++next) {
+            if (!batch.empty() && bytes + next->size() > call_byte_limit())
                 break;
-            bytes += message.size();
-            ++count;
+            bytes += next->size();
+            batch.push_back(std::move(*next));
         }
-        batch.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            batch.push_back(std::move(m_messages[i]));
-        m_messages.erase(m_messages.begin(), m_messages.begin() + static_cast<std::ptrdiff_t>(count));
+        m_messages.erase(m_messages.begin(), next);
         m_in_flight = true;
         m_in_flight_bytes = bytes;
         call = ++m_call;
