@@ -87,6 +87,20 @@ describe("adding messages", () => {
     expect(state.consumerResults.get("a")?.totalCount).toBe(total);
   });
 
+  it("keeps the 1000 newest across several batches of one consumer taken together, another's between them", () => {
+    const started = withActiveConsumer(emptyRegistries, { ...ordersConsumer, id: "a" }, now);
+    const frame = [...deliveredBy("a", "orders", 0, 700), ...deliveredBy("b", "payments", 0, 3), ...deliveredBy("a", "orders", 700, 400), ...deliveredBy("a", "orders", 1100, 5)];
+    const state = withMessages(started, frame);
+    const list = offsets(state, "a")!;
+    expect(list).toHaveLength(1000);
+    expect(list.slice(0, 6)).toEqual([1104, 1103, 1102, 1101, 1100, 1099]);
+    expect(list.slice(404, 406)).toEqual([700, 699]);
+    expect(list[999]).toBe(105);
+    expect(state.consumerResults.get("a")?.totalCount).toBe(1105);
+    expect(state.activeConsumers.get("a")?.messageCount).toBe(1105);
+    expect(offsets(state, "b")).toEqual([2, 1, 0]);
+  });
+
   it("keeps every message that arrives before the consumer's start is answered, and the 1000 newest from then on", () => {
     const early = withMessages(withMessages(emptyRegistries, deliveredBy("a", "orders", 0, 1200)), deliveredBy("a", "orders", 1200, 300));
     expect(offsets(early, "a")).toHaveLength(1500);

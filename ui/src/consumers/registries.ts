@@ -87,14 +87,26 @@ export function withActiveConsumerPaused(state: ConsumerRegistries, consumerId: 
   return { ...state, activeConsumers: new Map(state.activeConsumers).set(consumerId, { ...entry, isPaused: paused }) };
 }
 
+/** The newest `cap` messages of a consumer's batches (oldest batch first), newest first. */
+function newestFirst(batches: readonly (readonly KafkaMessage[])[], cap: number): KafkaMessage[] {
+  const taken: KafkaMessage[] = [];
+  for (let b = batches.length - 1; b >= 0 && taken.length < cap; b--) {
+    const messages = batches[b];
+    for (let i = messages.length - 1; i >= 0 && taken.length < cap; i--) taken.push(messages[i]);
+  }
+  return taken;
+}
+
 /** Applies batches in arrival order; each consumer's newest message ends up first. */
 export function withMessages(state: ConsumerRegistries, batches: readonly ConsumerBatch[]): ConsumerRegistries {
-  const byConsumer = new Map<string, KafkaMessage[]>();
+  // Each consumer's batches as they came: a tab reading from the start brings tens of thousands of messages a frame,
+  // of which only the newest thousand are kept, so only those are copied.
+  const byConsumer = new Map<string, (readonly KafkaMessage[])[]>();
   for (const { consumerId, messages } of batches) {
     if (messages.length === 0) continue;
-    const list = byConsumer.get(consumerId);
-    if (!list) byConsumer.set(consumerId, messages.slice());
-    else for (let i = 0; i < messages.length; i++) list.push(messages[i]);
+    const lists = byConsumer.get(consumerId);
+    if (!lists) byConsumer.set(consumerId, [messages]);
+    else lists.push(messages);
   }
   if (byConsumer.size === 0) return state;
 
@@ -106,21 +118,24 @@ export function withMessages(state: ConsumerRegistries, batches: readonly Consum
     const entry = state.activeConsumers.get(consumerId);
     // An ended consumer's last batch goes only to results still kept.
     if (!earlier && !entry && state.endedConsumers?.has(consumerId)) continue;
+    let arrivedCount = 0;
+    for (const messages of arrived) arrivedCount += messages.length;
+    const last = arrived[arrived.length - 1];
     const awaitingStart = earlier ? earlier.awaitingStart === true : entry === undefined;
     const cap = awaitingStart ? Infinity : MAX_CONSUMER_RESULTS;
-    const newestFirst = (awaitingStart ? arrived.slice() : arrived.slice(-cap)).reverse();
-    const room = cap - newestFirst.length;
+    const newest = newestFirst(arrived, cap);
+    const room = cap - newest.length;
     const kept = room > 0 && earlier ? earlier.messages.slice(0, room) : [];
     consumerResults.set(consumerId, {
-      topic: arrived[arrived.length - 1].topic,
-      messages: kept.length > 0 ? newestFirst.concat(kept) : newestFirst,
-      totalCount: (earlier?.totalCount ?? 0) + arrived.length,
+      topic: last[last.length - 1].topic,
+      messages: kept.length > 0 ? newest.concat(kept) : newest,
+      totalCount: (earlier?.totalCount ?? 0) + arrivedCount,
       ...(awaitingStart && { awaitingStart: true as const }),
     });
 
     if (entry) {
       activeConsumers ??= new Map(state.activeConsumers);
-      activeConsumers.set(consumerId, { ...entry, messageCount: entry.messageCount + arrived.length });
+      activeConsumers.set(consumerId, { ...entry, messageCount: entry.messageCount + arrivedCount });
     }
   }
   return { ...state, activeConsumers: activeConsumers ?? state.activeConsumers, consumerResults };
