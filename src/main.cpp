@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "allocator.h"
 #include "lib.h"
 #include "shell/app_context.h"
 #include "shell/application.h"
@@ -100,5 +101,6 @@ void run()
 
 int main()
 {
+    ovrel::tune_allocator();
     ovrel::run();
 }
